@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/platform.h"
+#include "platform/canvas.h"
+#include "platform/keyboard.h"
+
+// A platform without a window: draws into a canvas in memory with the same rasteriser as the
+// window, keeps the keyboard as a script sets it, and can record every call it receives.
+class HeadlessPlatform : public Platform {
+  public:
+    struct Call {
+        enum Kind { SetClsColor, SetColor, Oval, Rect, Cls, Flip } kind;
+        float a = 0, b = 0, c = 0, d = 0;  // colour (a, b, c) or box (a, b, c, d)
+    };
+
+    // `draw` false skips the pixels (for speed) but keeps everything else.
+    explicit HeadlessPlatform(bool draw = true) : draw_(draw) {}
+
+    Canvas canvas{640, 640};
+    KeyboardState keys;
+    bool record = false;      // keep `calls`
+    std::vector<Call> calls;  // every drawing call, in order, while `record` is set
+    int flips = 0;
+    bool windowOpen = false;
+    std::string windowError;  // when set, OpenWindow fails with this text
+    // Called at the start of every key query, as a window's event pump would be.
+    std::function<void(HeadlessPlatform&)> onKeyQuery;
+    // Called when a frame is presented, after `flips` has counted it.
+    std::function<void(HeadlessPlatform&)> onFlip;
+
+    // What the canvas showed at the last Flip, when `keepShown` is set.
+    bool keepShown = false;
+    std::vector<Pixel> shown;
+
+    void OpenWindow(int width, int height) override;
+    void SetClsColor(int red, int green, int blue) override;
+    void SetColor(int red, int green, int blue) override;
+    void DrawOval(float left, float top, float width, float height) override;
+    void DrawRect(float left, float top, float width, float height) override;
+    void Cls() override;
+    void Flip() override;
+    bool KeyDown(int code) override;
+    int KeyHits(int code) override;
+
+  private:
+    void Record(Call::Kind kind, float a = 0, float b = 0, float c = 0, float d = 0) {
+        if (record) calls.push_back({kind, a, b, c, d});
+    }
+    bool draw_;
+    Pixel cls_ = 0;
+    Pixel colour_ = 0;
+};

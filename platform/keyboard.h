@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+
+// The keyboard as the game sees it, fed with key events: which keys are held, and how many
+// times each went down since it was last asked. Auto-repeat does not count as a press, and a
+// change of focus forgets every held key and every press.
+class KeyboardState {
+  public:
+    static constexpr int kCodes = 256;
+
+    // An auto-repeat of a key that reads as released (it was held through a change of
+    // focus) leaves it released: it must be let go and pressed anew.
+    void KeyPressed(int code, bool repeat) {
+        if (!Valid(code) || (repeat && !held_[code])) return;
+        held_[code] = true;
+        if (!repeat) ++presses_[code];
+    }
+    void KeyReleased(int code) {
+        if (Valid(code)) held_[code] = false;
+    }
+    void FocusChanged() {
+        held_.fill(false);
+        presses_.fill(0);
+    }
+
+    bool Held(int code) const { return Valid(code) && held_[code]; }
+    int TakePresses(int code) {
+        if (!Valid(code)) return 0;
+        const int n = presses_[code];
+        presses_[code] = 0;
+        return n;
+    }
+
+  private:
+    static bool Valid(int code) { return code >= 0 && code < kCodes; }
+    std::array<bool, kCodes> held_{};
+    std::array<int, kCodes> presses_{};
+};

@@ -1,0 +1,161 @@
+#include "platform/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "platform/canvas.h"
+#include "platform/keyboard.h"
+#include "platform/pacer.h"
+
+namespace {
+
+class SdlClock : public Clock {
+  public:
+    uint64_t NowMs() override { return SDL_GetTicks64(); }
+    void SleepMs(uint32_t ms) override { SDL_Delay(ms); }
+};
+
+// Windows virtual-key codes for the keys the game knows: letters as upper-case ASCII,
+// digits as ASCII, Esc as 27. Keycodes follow the keyboard layout, as those codes do.
+int KeyCode(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key == SDLK_ESCAPE) return 27;
+    return -1;
+}
+
+class SdlPlatform : public Platform {
+  public:
+    ~SdlPlatform() override {
+        if (window_) SDL_DestroyWindow(window_);
+        if (initialised_) SDL_Quit();
+    }
+
+    void OpenWindow(int width, int height) override {
+        // Ctrl-C and SIGTERM keep their usual effect: the game never reads SDL's quit request.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The window shows the very pixels the rasteriser wrote, with no GPU in between.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowError(SDL_GetError());
+        initialised_ = true;
+
+        // With no display SDL falls back to an invisible window; a player would see nothing.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (!asked && driver &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+            throw WindowError("no display found (is DISPLAY set?)");
+
+        window_ = SDL_CreateWindow("orbit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, SDL_WINDOW_SHOWN);
+        if (!window_) throw WindowError(SDL_GetError());
+        // A window manager puts the frame where the client was asked to go; centring again
+        // once the window is shown places the client area itself in the middle.
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_RaiseWindow(window_);
+
+        surface_ = SDL_GetWindowSurface(window_);
+        if (!surface_) throw WindowError(SDL_GetError());
+        const SDL_PixelFormat* f = surface_->format;
+        if (f->BytesPerPixel == 4 && surface_->w == width && surface_->h == height) {
+            // Draw straight into the window's own buffer.
+            canvas_.emplace(static_cast<Pixel*>(surface_->pixels), width, height,
+                            surface_->pitch / 4, PixelLayout{f->Rshift, f->Gshift, f->Bshift});
+        } else {
+            canvas_.emplace(width, height);
+            convert_ = true;
+        }
+        canvas_->Fill(canvas_->Colour(0, 0, 0));  // a new window starts black
+        pacer_.Start();
+    }
+
+    void SetClsColor(int red, int green, int blue) override {
+        cls_ = canvas_->Colour(red, green, blue);
+    }
+    void SetColor(int red, int green, int blue) override {
+        colour_ = canvas_->Colour(red, green, blue);
+    }
+    void DrawOval(float left, float top, float width, float height) override {
+        canvas_->FillOval(left, top, width, height, colour_);
+    }
+    void DrawRect(float left, float top, float width, float height) override {
+        canvas_->FillRect(left, top, width, height, colour_);
+    }
+    void Cls() override { canvas_->Fill(cls_); }
+
+    void Flip() override {
+        pacer_.Wait();
+        if (convert_) {
+            SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<Pixel*>(canvas_->data()), canvas_->width(), canvas_->height(), 32,
+                canvas_->pitch() * 4, SDL_PIXELFORMAT_RGB888);
+            if (frame) {
+                SDL_BlitSurface(frame, nullptr, surface_, nullptr);
+                SDL_FreeSurface(frame);
+            }
+        }
+        SDL_UpdateWindowSurface(window_);
+    }
+
+    bool KeyDown(int code) override {
+        TakeInEvents();
+        return keys_.Held(code);
+    }
+    int KeyHits(int code) override {
+        TakeInEvents();
+        return keys_.TakePresses(code);
+    }
+
+  private:
+    // The only place where the window's events are taken in. Close requests are left
+    // unread: Esc is the one way to quit.
+    void TakeInEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_KEYDOWN:
+                    keys_.KeyPressed(KeyCode(e.key.keysym.sym), e.key.repeat != 0);
+                    break;
+                case SDL_KEYUP:
+                    keys_.KeyReleased(KeyCode(e.key.keysym.sym));
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                        e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                        keys_.FocusChanged();
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    bool initialised_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    std::optional<Canvas> canvas_;
+    bool convert_ = false;
+    Pixel cls_ = 0;
+    Pixel colour_ = 0;
+    KeyboardState keys_;
+    SdlClock clock_;
+    FramePacer pacer_{clock_};
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakeSdlPlatform() {
+    return std::make_unique<SdlPlatform>();
+}
+
+void ChangeToExecutableDirectory() {
+    // SDL_GetBasePath resolves the executable's real path (through symlinks) on every system.
+    if (char* base = SDL_GetBasePath()) {
+        std::error_code ignored;
+        std::filesystem::current_path(base, ignored);
+        SDL_free(base);
+    }
+}

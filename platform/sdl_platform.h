@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "game/platform.h"
+
+// The window could not be opened: no display, no video driver, or the window system said no.
+class WindowError : public std::runtime_error {
+  public:
+    explicit WindowError(const std::string& reason)
+        : std::runtime_error("Cannot open the game window: " + reason) {}
+};
+
+// The game's window on SDL2. Opening it throws WindowError; destroying it closes the window
+// and releases the display.
+std::unique_ptr<Platform> MakeSdlPlatform();
+
+// Makes the folder that holds the executable (symlinks resolved) the current directory, so
+// that the level files beside it are found by their bare names.
+void ChangeToExecutableDirectory();

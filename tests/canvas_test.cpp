@@ -1,0 +1,115 @@
+#include "platform/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const Pixel kInk = 0xABCDEF;
+
+// The canvas as rows of '#' (ink) and '.' (anything else).
+std::vector<std::string> Mask(const Canvas& c) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < c.height(); ++y) {
+        std::string row;
+        for (int x = 0; x < c.width(); ++x) row += c.At(x, y) == kInk ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(Canvas, FillsExactlyThePixelsWhoseCentresAreInside) {
+    struct Case {
+        const char* name;
+        bool oval;
+        float l, t, w, h;
+        std::vector<std::string> mask;
+    };
+    const Case cases[] = {
+        {"circle of radius 2",
+         true,
+         0,
+         0,
+         4,
+         4,
+         {".##...", "####..", "####..", ".##...", "......"}},
+        {"ellipse 7 x 3, cut at the right edge",
+         true,
+         0,
+         1,
+         7,
+         3,
+         {"......", ".#####", "######", ".#####", "......"}},
+        {"box", false, 1, 1, 2, 3, {"......", ".##...", ".##...", ".##...", "......"}},
+        {"box edges between pixel centres",
+         false,
+         0.6f,
+         0.6f,
+         1.0f,
+         1.0f,
+         {"......", ".#....", "......", "......", "......"}},
+        {"empty box", false, 2, 2, 0, 3, {"......", "......", "......", "......", "......"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(6, 5);
+        if (c.oval)
+            canvas.FillOval(c.l, c.t, c.w, c.h, kInk);
+        else
+            canvas.FillRect(c.l, c.t, c.w, c.h, kInk);
+        EXPECT_EQ(Mask(canvas), c.mask);
+    }
+}
+
+TEST(Canvas, ShapesAreClippedWhateverTheirCoordinates) {
+    Canvas canvas(640, 640);
+    // A coin at x = 65530 lies far outside: nothing is drawn, nothing breaks.
+    canvas.FillOval(65520, 310, 20, 20, kInk);
+    canvas.FillRect(65520, 65520, 20, 20, kInk);
+    canvas.FillOval(-1e30f, -1e30f, 1e30f, 20, kInk);
+    canvas.FillRect(-1e30f, 0, 1e31f, 0.5f, kInk);  // no pixel centre inside vertically
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 640; ++x) ASSERT_NE(canvas.At(x, y), kInk) << x << "," << y;
+    // A coin at x = 5 reaches past the left edge and is cut there.
+    canvas.FillOval(-5, 310, 20, 20, kInk);
+    EXPECT_EQ(canvas.At(0, 320), kInk);
+    EXPECT_EQ(canvas.At(14, 320), kInk);
+    EXPECT_NE(canvas.At(15, 320), kInk);
+    EXPECT_NE(canvas.At(0, 310), kInk);
+    // A box over the bottom-right corner.
+    canvas.FillRect(630, 630, 20, 20, kInk);
+    EXPECT_EQ(canvas.At(639, 639), kInk);
+    EXPECT_NE(canvas.At(629, 639), kInk);
+}
+
+TEST(Canvas, ArenaCoversItsDiscAndNoCorner) {
+    Canvas canvas(640, 640);
+    canvas.Fill(0xFFFFFF);
+    canvas.FillOval(10, 10, 620, 620, kInk);
+    for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 639}, {639, 639}, {100, 100}})
+        EXPECT_EQ(canvas.At(x, y), 0xFFFFFFu) << x << "," << y;
+    for (auto [x, y] : {std::pair{320, 320}, {10, 319}, {629, 320}, {320, 10}, {320, 629}})
+        EXPECT_EQ(canvas.At(x, y), kInk) << x << "," << y;
+    for (auto [x, y] : {std::pair{9, 320}, {630, 320}, {320, 9}, {320, 630}})
+        EXPECT_NE(canvas.At(x, y), kInk) << x << "," << y;
+    // Every filled pixel's centre is inside the circle, and every centre inside is filled.
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const double dx = x + 0.5 - 320, dy = y + 0.5 - 320;
+            ASSERT_EQ(canvas.At(x, y) == kInk, dx * dx + dy * dy <= 310.0 * 310.0) << x << "," << y;
+        }
+}
+
+TEST(Canvas, DrawsIntoForeignMemoryWithItsPitchAndLayout) {
+    std::vector<Pixel> memory(8 * 4, 0x11111111);
+    Canvas canvas(memory.data(), 5, 4, 8, PixelLayout{0, 8, 16});
+    canvas.Fill(canvas.Colour(255, 0, 0));
+    EXPECT_EQ(memory[0], 0x000000FFu);  // red in the low byte in this layout
+    EXPECT_EQ(memory[4], 0x000000FFu);
+    EXPECT_EQ(memory[5], 0x11111111u);  // past the width, within the pitch: untouched
+    EXPECT_EQ(memory[3 * 8 + 4], 0x000000FFu);
+}
+
+}  // namespace

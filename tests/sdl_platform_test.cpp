@@ -1,0 +1,94 @@
+// The SDL2 window's input layer, fed with events pushed into SDL's queue. Runs under SDL's
+// dummy video driver, which the test environment asks for.
+#include "platform/sdl_platform.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+void PushKey(Uint32 type, SDL_Keycode key, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void PushWindow(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+class SdlWindow : public testing::Test {
+  protected:
+    void SetUp() override {
+        platform = MakeSdlPlatform();
+        platform->OpenWindow(640, 640);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        platform->KeyHits(27);
+    }
+    std::unique_ptr<Platform> platform;
+};
+
+TEST_F(SdlWindow, KeysAreHeldAndCountedByTheirCodes) {
+    PushKey(SDL_KEYDOWN, SDLK_a);
+    EXPECT_TRUE(platform->KeyDown(65));
+    EXPECT_FALSE(platform->KeyDown(83));
+    PushKey(SDL_KEYDOWN, SDLK_s);
+    PushKey(SDL_KEYDOWN, SDLK_s, true);
+    PushKey(SDL_KEYDOWN, SDLK_s, true);
+    EXPECT_TRUE(platform->KeyDown(83));
+    EXPECT_EQ(platform->KeyHits(83), 1);  // auto-repeat counts once
+    PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    PushKey(SDL_KEYUP, SDLK_ESCAPE);
+    EXPECT_EQ(platform->KeyHits(27), 1);  // released before the query: still a press
+    PushKey(SDL_KEYUP, SDLK_a);
+    EXPECT_FALSE(platform->KeyDown(65));
+}
+
+TEST_F(SdlWindow, FocusLossAndGainClearHeldKeysAndPresses) {
+    for (Uint8 focus : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+        SCOPED_TRACE(int(focus));
+        PushKey(SDL_KEYDOWN, SDLK_a);
+        PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+        PushWindow(focus);
+        EXPECT_FALSE(platform->KeyDown(65));
+        EXPECT_EQ(platform->KeyHits(27), 0);
+    }
+}
+
+TEST_F(SdlWindow, CloseRequestsChangeNothing) {
+    PushKey(SDL_KEYDOWN, SDLK_a);
+    PushWindow(SDL_WINDOWEVENT_CLOSE);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_TRUE(platform->KeyDown(65));
+    EXPECT_EQ(platform->KeyHits(65), 1);
+    EXPECT_EQ(platform->KeyHits(27), 0);
+}
+
+TEST_F(SdlWindow, DrawingAndTheFlipTakeInNoEvents) {
+    PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    platform->SetColor(255, 0, 0);
+    platform->DrawOval(0, 0, 10, 10);
+    platform->DrawRect(0, 0, 10, 10);
+    platform->Flip();
+    platform->Cls();
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 1);
+    EXPECT_EQ(platform->KeyHits(27), 1);
+}
+
+TEST_F(SdlWindow, FlipPacesTheFrames) {
+    const Uint64 start = SDL_GetTicks64();
+    for (int i = 0; i < 30; ++i) platform->Flip();
+    const Uint64 took = SDL_GetTicks64() - start;
+    EXPECT_GE(took, 450u);  // 30 frames of 16, 17, 17 ms (500 ms) from the window's opening
+    EXPECT_LT(took, 2000u);
+}
+
+}  // namespace
