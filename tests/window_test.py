@@ -1,0 +1,451 @@
+#!/usr/bin/python3
+"""The game as a player meets it: the real executable in a real X server (Xvfb), driven with
+real key events, watched through its window's pixels, its exit status and its standard error.
+
+Each case copies the game into a fresh folder with level files written for that case and runs
+it there. Every wait has a deadline; nothing sleeps a fixed time to let something happen.
+
+Run alone:  ORBIT_BIN=build/orbit /usr/bin/python3 -m unittest -v window_test   (in tests/)
+Screenshot: ORBIT_BIN=build/orbit /usr/bin/python3 tests/window_test.py screenshot OUT.png
+"""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import numpy as np
+from Xlib import X, Xatom
+from Xlib import display as xdisplay
+from Xlib.protocol import event as xevent
+
+ORBIT = os.path.abspath(os.environ.get("ORBIT_BIN", "build/orbit"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+WHITE, BLACK, YELLOW, RED = (255, 255, 255), (0, 0, 0), (255, 255, 0), (255, 0, 0)
+START = (334, 320)  # the player's centre in the first frame
+
+
+def level(coins=(), obstacles=()):
+    """A level file: counts, then coins and obstacles as 16-bit little-endian X, Y."""
+    data = bytes([len(coins), len(obstacles)])
+    for x, y in list(coins) + list(obstacles):
+        data += x.to_bytes(2, "little") + y.to_bytes(2, "little")
+    return data
+
+
+EMPTY = level()
+FAR_COIN = level(coins=[(1000, 1000)])  # never collected: the level can only time out
+
+
+def wait_for(predicate, timeout, what):
+    """Polls until predicate() returns something true; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value is not None and value is not False:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.01)
+
+
+class XServer:
+    """An Xvfb of its own, on a display number it picks itself."""
+
+    def __init__(self, width=1280, height=1024):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                self.proc.kill()
+                raise AssertionError("Xvfb did not start within 20 s")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise AssertionError("Xvfb exited at start")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.x = xdisplay.Display(self.name)
+        self.root = self.x.screen().root
+        self.size = (width, height)
+
+    def close(self):
+        self.x.close()
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),
+                       check=True, timeout=10)
+
+
+class Game:
+    """One run of the game, from a fresh folder holding a copy of it and the given levels."""
+
+    def __init__(self, server, levels, exe=None, cwd=None, env=None):
+        self.server = server
+        self.dir = tempfile.mkdtemp(prefix="orbit-window-")
+        self.exe = os.path.join(self.dir, "orbit")
+        shutil.copy(ORBIT, self.exe)
+        for name, data in levels.items():
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(data)
+        if env is None:
+            env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
+            env["DISPLAY"] = server.name
+        self.stderr_path = os.path.join(self.dir, "stderr")
+        with open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen([exe(self) if callable(exe) else self.exe],
+                                         cwd=cwd or self.dir, env=env, stderr=err)
+        self.started = time.monotonic()
+        self._window = None
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # -- the process --
+    def wait_exit(self, timeout=10):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the game still runs after {timeout} s")
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read()
+
+    def running(self):
+        return self.proc.poll() is None
+
+    # -- the window --
+    def window(self, timeout=15):
+        if self._window is None:
+            self._window = wait_for(self._find_window, timeout, "the game's window")
+        return self._window
+
+    def _find_window(self):
+        if not self.running():
+            raise AssertionError(f"the game exited ({self.proc.returncode}) before its window "
+                                 f"appeared: {self.stderr()!r}")
+        x = self.server.x
+        pid_atom = x.intern_atom("_NET_WM_PID")
+        for w in self.server.root.query_tree().children:
+            try:
+                pid = w.get_full_property(pid_atom, Xatom.CARDINAL)
+                if (pid and pid.value[0] == self.proc.pid and
+                        w.get_attributes().map_state == X.IsViewable):
+                    return w
+            except Exception:  # a window that went away meanwhile
+                continue
+        return None
+
+    def client_origin(self):
+        """The top-left corner of the drawing area in screen pixels."""
+        r = self.window().translate_coords(self.server.root, 0, 0)
+        return (-r.x, -r.y)
+
+    def grab(self):
+        """The drawing area as an array [y, x] of (r, g, b)."""
+        raw = self.window().get_image(0, 0, 640, 640, X.ZPixmap, 0xFFFFFFFF).data
+        bgrx = np.frombuffer(raw, dtype=np.uint8).reshape(640, 640, 4)
+        return bgrx[:, :, 2::-1]
+
+    def wait_for_play(self, timeout=10):
+        """Waits until the background has turned white: the game draws its second frame."""
+        return wait_for(lambda: self._white_corners(), timeout, "the game's second frame")
+
+    def _white_corners(self):
+        img = self.grab()
+        return img if all(tuple(img[y, x]) == WHITE for x, y in
+                          ((0, 0), (639, 0), (0, 639), (639, 639))) else None
+
+    def player(self, img=None):
+        """The centre of the white disc inside the arena, as an offset from (320, 320)."""
+        img = self.grab() if img is None else img
+        ys, xs = np.mgrid[0:640, 0:640]
+        inside = (xs + 0.5 - 320) ** 2 + (ys + 0.5 - 320) ** 2 < 300 ** 2
+        white = np.all(img == WHITE, axis=2) & inside
+        if white.sum() < 200:
+            return None
+        return (xs[white].mean() + 0.5 - 320, ys[white].mean() + 0.5 - 320)
+
+    def distance(self):
+        p = self.player()
+        return None if p is None else float(np.hypot(*p))
+
+    def key(self, action, name):
+        self.server.xdotool(action, name)
+
+
+class Case(unittest.TestCase):
+    server_size = (1280, 1024)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer(*cls.server_size)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def game(self, levels, **kw):
+        g = Game(self.server, levels, **kw)
+        self.addCleanup(g.close)
+        return g
+
+
+def colour(img, x, y):
+    return tuple(int(c) for c in img[y, x])
+
+
+class Window(Case):
+    def test_centred_640_by_640_and_not_resizable(self):
+        for width, height in ((1280, 1024), (1025, 777)):
+            with self.subTest(f"{width}x{height}"):
+                server = XServer(width, height)
+                try:
+                    g = Game(server, {"1": FAR_COIN})
+                    try:
+                        w = g.window()
+                        geometry = w.get_geometry()
+                        self.assertEqual((geometry.width, geometry.height), (640, 640))
+                        self.assertEqual(g.client_origin(), (width // 2 - 320, height // 2 - 320))
+                        hints = w.get_wm_normal_hints()
+                        self.assertTrue(hints.flags & 0x30, "no minimum and maximum size")
+                        self.assertEqual((hints.min_width, hints.min_height), (640, 640))
+                        self.assertEqual((hints.max_width, hints.max_height), (640, 640))
+                        self.assertEqual(w.get_wm_name(), "orbit")
+                    finally:
+                        g.close()
+                finally:
+                    server.close()
+
+
+class Picture(Case):
+    def test_arena_player_coins_and_obstacles(self):
+        coins = [(320, 100), (500, 320)]
+        obstacles = [(140, 320), (320, 540)]
+        # The far coin keeps the level going; the others are out of the player's reach.
+        g = self.game({"1": level(coins=coins + [(1000, 1000)], obstacles=obstacles)})
+        img = g.wait_for_play()
+        for x, y in ((20, 20), (620, 20), (20, 620), (620, 620), (639, 320)):
+            self.assertEqual(colour(img, x, y), WHITE, (x, y))
+        for x, y in ((12, 320), (320, 12), (627, 320), (200, 200), (450, 450)):
+            self.assertEqual(colour(img, x, y), BLACK, (x, y))
+        for x, y in coins:
+            for dx, dy in ((0, 0), (-9, 0), (9, 0), (0, -9), (0, 9)):
+                self.assertEqual(colour(img, x + dx, y + dy), YELLOW, (x + dx, y + dy))
+            self.assertEqual(colour(img, x - 10, y - 10), BLACK)  # round, not square
+            self.assertEqual(colour(img, x + 11, y), BLACK)
+        for x, y in obstacles:
+            for dx, dy in ((0, 0), (-10, -10), (9, -10), (-10, 9), (9, 9)):
+                self.assertEqual(colour(img, x + dx, y + dy), RED, (x + dx, y + dy))
+            self.assertEqual(colour(img, x + 10, y), BLACK)
+        dx, dy = g.player(img)
+        self.assertAlmostEqual(float(np.hypot(dx, dy)), 15, delta=1.5)
+
+
+class Steering(Case):
+    def test_a_moves_the_player_outward(self):
+        g = self.game({"1": FAR_COIN})
+        g.wait_for_play()
+        self.assertLess(g.distance(), 17)
+        g.key("keydown", "a")
+        try:
+            wait_for(lambda: (g.distance() or 0) > 60, 10, "the player to move outward")
+        finally:
+            g.key("keyup", "a")
+        # Let go, the radius stays where it is.
+        d = g.distance()
+        time.sleep(0.2)
+        self.assertAlmostEqual(g.distance(), d, delta=2)
+
+    def test_s_carries_the_player_through_the_centre(self):
+        g = self.game({"1": FAR_COIN})
+        g.wait_for_play()
+        g.key("keydown", "s")
+        try:
+            # Only S is held, so the distance can only fall to 0 and grow again on the
+            # other side of the centre.
+            wait_for(lambda: (g.distance() if g.distance() is not None else 99) < 6, 10,
+                     "the player to reach the centre")
+            wait_for(lambda: (g.distance() or 0) > 40, 10, "the player to come out again")
+        finally:
+            g.key("keyup", "s")
+
+
+class Endings(Case):
+    def test_each_ending_exits_with_status_zero(self):
+        cases = {
+            "an obstacle on the start position": {"1": level(obstacles=[START])},
+            "two empty levels": {"1": EMPTY, "2": EMPTY},
+        }
+        for name, levels in cases.items():
+            with self.subTest(name):
+                g = self.game(levels)
+                self.assertEqual(g.wait_exit(10), 0, g.stderr())
+                self.assertEqual(g.stderr(), b"")
+
+    def test_a_tap_of_esc_quits(self):
+        g = self.game({"1": FAR_COIN})
+        g.wait_for_play()
+        g.key("key", "Escape")  # pressed and released at once, between two frames
+        self.assertEqual(g.wait_exit(5), 0)
+        self.assertEqual(g.stderr(), b"")
+
+    def test_last_coin_of_level_one_loads_level_two(self):
+        # Level 2 is a byte short, so its read error proves that it was opened.
+        g = self.game({"1": level(coins=[(320, 335)]), "2": level(coins=[(5, 6)])[:-1]})
+        self.assertEqual(g.wait_exit(10), 255)
+        self.assertEqual(g.stderr(), b"Error reading from stream")
+
+
+class TimeOut(Case):
+    def test_a_level_that_cannot_be_completed_ends_after_33_seconds(self):
+        g = self.game({"1": FAR_COIN})
+        g.window()
+        shown = time.monotonic()
+        self.assertEqual(g.wait_exit(60), 0)
+        took = time.monotonic() - shown
+        # 1999 frames at 60 per second: 33.3 s, a little more on a busy machine.
+        self.assertGreater(took, 32.5)
+        self.assertLess(took, 40)
+
+
+class Errors(Case):
+    def test_level_file_errors(self):
+        cases = {
+            "one byte short": ({"1": level(coins=[(5, 6)])[:-1]}, b"Error reading from stream"),
+            "empty": ({"1": b""}, b"Error reading from stream"),
+            "missing": ({}, b'Cannot open level file "1": No such file or directory\n'),
+            "second missing": ({"1": EMPTY},
+                               b'Cannot open level file "2": No such file or directory\n'),
+        }
+        for name, (levels, stderr) in cases.items():
+            with self.subTest(name):
+                g = self.game(levels)
+                self.assertEqual(g.wait_exit(10), 255)
+                self.assertEqual(g.stderr(), stderr)
+
+    def test_no_display(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        env["XDG_RUNTIME_DIR"] = tempfile.gettempdir()
+        # No level files: had the game read one, it would complain about that instead.
+        g = self.game({}, env=env)
+        self.assertEqual(g.wait_exit(10), 255)
+        lines = g.stderr().decode().strip().splitlines()
+        self.assertTrue(lines and lines[-1].startswith("Cannot open the game window: "), lines)
+        self.assertNotIn("level file", g.stderr().decode())
+
+
+class StartUp(Case):
+    def test_finds_its_levels_from_another_folder_and_through_a_symlink(self):
+        elsewhere = tempfile.mkdtemp(prefix="orbit-elsewhere-")
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+
+        def link(game):
+            path = os.path.join(elsewhere, "orbit-link")
+            if os.path.lexists(path):
+                os.remove(path)
+            os.symlink(game.exe, path)
+            return path
+
+        for exe in (None, link):
+            with self.subTest("symlink" if exe else "direct"):
+                # Level 1 lies only beside the game; its read error shows it was found.
+                g = self.game({"1": b"\x01"}, exe=exe, cwd=elsewhere)
+                self.assertEqual(g.wait_exit(10), 255)
+                self.assertEqual(g.stderr(), b"Error reading from stream")
+
+
+class WindowEvents(Case):
+    def test_close_request_is_ignored_and_sigterm_ends_the_game(self):
+        g = self.game({"1": FAR_COIN})
+        w = g.window()
+        g.wait_for_play()
+        x = self.server.x
+        protocols = x.intern_atom("WM_PROTOCOLS")
+        delete = x.intern_atom("WM_DELETE_WINDOW")
+        w.send_event(xevent.ClientMessage(window=w, client_type=protocols,
+                                          data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+        x.flush()
+        # Still playing a while later: the picture keeps changing and the process lives.
+        before = g.player()
+        wait_for(lambda: g.player() is not None and g.player() != before, 5, "a later frame")
+        self.assertTrue(g.running())
+        g.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(g.wait_exit(5), -signal.SIGTERM)
+
+    def test_focus_loss_releases_a_held_key(self):
+        g = self.game({"1": FAR_COIN})
+        w = g.window()
+        g.wait_for_play()
+        x = self.server.x
+        other = self.server.root.create_window(0, 0, 50, 50, 0, X.CopyFromParent)
+        other.map()
+        x.sync()
+        self.addCleanup(other.destroy)
+        g.key("keydown", "a")
+        try:
+            wait_for(lambda: (g.distance() or 0) > 40, 10, "the player to move outward")
+            other.set_input_focus(X.RevertToParent, X.CurrentTime)
+            x.sync()
+            time.sleep(0.1)  # let the focus change reach the game
+            held = g.distance()
+            time.sleep(0.3)  # ~18 frames: A would have moved it that many pixels
+            self.assertAlmostEqual(g.distance(), held, delta=2)
+            # Back in the game the key must be pressed anew.
+            w.set_input_focus(X.RevertToParent, X.CurrentTime)
+            x.sync()
+            g.key("keyup", "a")
+            g.key("keydown", "a")
+            wait_for(lambda: (g.distance() or 0) > held + 20, 10, "the player to steer again")
+        finally:
+            g.key("keyup", "a")
+
+
+def screenshot(out):
+    """A picture of the shipped levels, a second into play, from the real window."""
+    server = XServer()
+    build = os.path.dirname(ORBIT)
+    levels = {}
+    for name in ("1", "2"):
+        with open(os.path.join(build, name), "rb") as f:
+            levels[name] = f.read()
+    g = Game(server, levels)
+    try:
+        g.wait_for_play()
+        time.sleep(1.0)
+        subprocess.run(["import", "-window", str(g.window().id), out],
+                       env=dict(os.environ, DISPLAY=server.name), check=True, timeout=20)
+    finally:
+        g.close()
+        server.close()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "screenshot":
+        screenshot(sys.argv[2])
+    else:
+        unittest.main()
