@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev xvfb xauth xdotool imagemagick \
+ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev xvfb xauth xdotool imagemagick openbox \
     python3 python3-xlib python3-numpy
 build_orbit build -DBUILD_TESTING=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"

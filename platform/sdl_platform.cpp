@@ -52,8 +52,11 @@ class SdlPlatform : public Platform {
         window_ = SDL_CreateWindow("orbit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                    height, SDL_WINDOW_SHOWN);
         if (!window_) throw WindowError(SDL_GetError());
-        // A window manager puts the frame where the client was asked to go; centring again
-        // once the window is shown places the client area itself in the middle.
+        // A window manager puts its frame where the client area was asked to go. By the time
+        // the window is shown the manager has announced the frame's size; once SDL has read
+        // that, centring again places the client area itself in the middle. The events read
+        // here stay queued for the first key query.
+        SDL_PumpEvents();
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         SDL_RaiseWindow(window_);
 

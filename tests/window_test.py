@@ -58,7 +58,7 @@ def wait_for(predicate, timeout, what):
 class XServer:
     """An Xvfb of its own, on a display number it picks itself."""
 
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, window_manager=False):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
@@ -81,8 +81,19 @@ class XServer:
         self.x = xdisplay.Display(self.name)
         self.root = self.x.screen().root
         self.size = (width, height)
+        self.wm = None
+        if window_manager:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"],
+                                       env=dict(os.environ, DISPLAY=self.name),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+            wait_for(lambda: self.root.get_full_property(check, Xatom.WINDOW) is not None, 20,
+                     "the window manager")
 
     def close(self):
+        if self.wm:
+            self.wm.terminate()
+            self.wm.wait(10)
         self.x.close()
         self.proc.terminate()
         try:
@@ -149,7 +160,7 @@ class Game:
                                  f"appeared: {self.stderr()!r}")
         x = self.server.x
         pid_atom = x.intern_atom("_NET_WM_PID")
-        for w in self.server.root.query_tree().children:
+        for w in self._all_windows(self.server.root):
             try:
                 pid = w.get_full_property(pid_atom, Xatom.CARDINAL)
                 if (pid and pid.value[0] == self.proc.pid and
@@ -158,6 +169,11 @@ class Game:
             except Exception:  # a window that went away meanwhile
                 continue
         return None
+
+    def _all_windows(self, parent):
+        for w in parent.query_tree().children:
+            yield w
+            yield from self._all_windows(w)
 
     def client_origin(self):
         """The top-left corner of the drawing area in screen pixels."""
@@ -220,9 +236,9 @@ def colour(img, x, y):
 
 class Window(Case):
     def test_centred_640_by_640_and_not_resizable(self):
-        for width, height in ((1280, 1024), (1025, 777)):
-            with self.subTest(f"{width}x{height}"):
-                server = XServer(width, height)
+        for width, height, wm in ((1280, 1024, False), (1025, 777, False), (1280, 1024, True)):
+            with self.subTest(f"{width}x{height}" + (" with a window manager" if wm else "")):
+                server = XServer(width, height, window_manager=wm)
                 try:
                     g = Game(server, {"1": FAR_COIN})
                     try:
