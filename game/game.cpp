@@ -20,6 +20,15 @@ bool InContact(Point player, int32_t x, int32_t y) {
     return static_cast<int64_t>(d) < kContactDistance;
 }
 
+bool MoveOrbit(float& angle, float& speed, int32_t& radius, int32_t radiusStep) {
+    radius += radiusStep;
+    angle = angle + speed;  // the speed before this frame's decay moves the player
+    speed = speed - kSpeedLoss;
+    if (!(speed > 0.0f)) return false;
+    if (radius > kMaxRadius || radius < -kMaxRadius) radius -= radiusStep;
+    return true;
+}
+
 void StartGame(GameState& state, Platform& platform, LevelFiles& files) {
     platform.OpenWindow(kWindowSize, kWindowSize);
     platform.SetClsColor(255, 255, 255);
@@ -35,11 +44,7 @@ Ending StepFrame(GameState& state, Platform& platform, LevelFiles& files) {
 
     const int32_t radiusStep =
         (platform.KeyDown(kKeyA) ? 1 : 0) - (platform.KeyDown(kKeyS) ? 1 : 0);
-    state.Radius += radiusStep;
-    state.Angle = state.Angle + state.Speed;  // the speed before this frame's decay
-    state.Speed = state.Speed - kSpeedLoss;
-    if (!(state.Speed > 0.0f)) return Ending::SpeedOut;
-    if (state.Radius > kMaxRadius || state.Radius < -kMaxRadius) state.Radius -= radiusStep;
+    if (!MoveOrbit(state.Angle, state.Speed, state.Radius, radiusStep)) return Ending::SpeedOut;
 
     const Point player = PlayerPosition(state.Angle, state.Radius);
     platform.DrawOval(static_cast<float>(player.x - 16), static_cast<float>(player.y - 16), 32, 32);

@@ -36,6 +36,11 @@ Point PlayerPosition(float angle, int32_t radius);
 // Whether an object centred at (x, y) touches the player centred at `player`.
 bool InContact(Point player, int32_t x, int32_t y);
 
+// One frame's motion: steers the radius by `radiusStep` (-1, 0 or +1), turns the angle by the
+// speed and lets the speed decay. Returns false when the speed has run out, which ends the
+// game; otherwise undoes a step that took the radius past its bound.
+bool MoveOrbit(float& angle, float& speed, int32_t& radius, int32_t radiusStep);
+
 // Opens the window, sets the starting state and loads the first level.
 void StartGame(GameState& state, Platform& platform, LevelFiles& files);
 

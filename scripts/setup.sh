@@ -24,4 +24,4 @@ build_orbit() {
     cmake --build "$dir" -j "$(nproc)" || return 1
 }
 
-BUILD_PACKAGES=(g++ cmake make libsdl2-dev)
+BUILD_PACKAGES=(g++ cmake make libsdl2-dev libpng-dev)

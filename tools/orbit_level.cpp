@@ -1,26 +1,45 @@
-// orbit-level: turns readable level texts into the game's level files and back.
+// orbit-level: the level maker's tool. Packs readable level texts into the game's level
+// files and back, checks a level for mistakes, draws it, and proves it can be won.
+#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "levels/level_text.h"
+#include "tools/level_tools.h"
 
 namespace {
 
 const char* kUsage =
     "usage: orbit-level COMMAND ...\n"
     "\n"
-    "  pack LEVEL.txt OUT   write the level file for a level text\n"
-    "  dump FILE            print a level file as level text\n"
+    "  pack LEVEL.txt OUT      write the level file for a level text\n"
+    "  dump FILE               print a level file as level text\n"
+    "  check FILE              warn about coins no orbit can reach, obstacles on the\n"
+    "                          starting ring, objects outside the arena (status 1 if any)\n"
+    "  render FILE OUT.png     draw the level as a 640 x 640 PNG picture\n"
+    "  solve FILE [--angle A] [--radius R] [--plan-out PLAN]\n"
+    "                          find the fewest frames that collect every coin without\n"
+    "                          touching an obstacle; A and R are the Angle and Radius the\n"
+    "                          level starts with (default 0 and 15, the game's start)\n"
     "\n"
     "A level text has one object a line, \"coin X Y\" or \"obstacle X Y\" with X and Y in\n"
-    "0-65535; \"#\" starts a comment and blank lines are allowed. Coins come first in the\n"
-    "file, then obstacles, each in the order of the text.\n";
+    "0-65535; \"#\" starts a comment and blank lines are allowed. The level file lists the\n"
+    "coins first, then the obstacles, each in the order of the text.\n"
+    "\n"
+    "A plan file has one run of frames a line: \"A 12\" (A held), \"S 5\" (S held) or\n"
+    "\"- 30\" (neither).\n"
+    "\n"
+    "Exit status: 0 success; 1 a file could not be read or written, or check found\n"
+    "something; 2 wrong arguments; 3 solve found that no plan exists; 4 solve gave up.\n";
+
+int Usage(const std::string& problem) {
+    std::cerr << "orbit-level: " << problem << "\n\n" << kUsage;
+    return 2;
+}
 
 bool ReadAll(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -29,24 +48,24 @@ bool ReadAll(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
-// Writes next to the target and renames into place, so a failed write leaves nothing behind.
-bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
+// Reads a level file; reports a problem and returns false when it cannot.
+bool LoadLevelFile(const std::string& path, LevelData& level) {
+    std::string raw;
+    if (!ReadAll(path, raw)) {
+        std::cerr << "orbit-level: cannot read " << path << "\n";
+        return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) std::remove(temp.c_str());
-    return !ec;
+    size_t trailing = 0;
+    try {
+        level = DecodeLevel(std::vector<uint8_t>(raw.begin(), raw.end()), &trailing);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "orbit-level: " << path << " " << e.what() << "\n";
+        return false;
+    }
+    if (trailing > 0)
+        std::cerr << "warning: " << path << " has " << trailing
+                  << " bytes after its last entry; the game ignores them\n";
+    return true;
 }
 
 int Pack(const std::string& source, const std::string& target) {
@@ -59,10 +78,12 @@ int Pack(const std::string& source, const std::string& target) {
     try {
         level = ParseLevelText(text);
     } catch (const LevelTextError& e) {
-        std::cerr << source << ":" << e.what() << "\n";
+        std::cerr << source << ":" << e.line() << ": "
+                  << std::string(e.what()).substr(std::string(e.what()).find(": ") + 2) << "\n";
         return 1;
     }
-    if (!WriteAtomically(target, EncodeLevel(level))) {
+    const std::vector<uint8_t> bytes = EncodeLevel(level);
+    if (!WriteFileAtomically(target, std::string(bytes.begin(), bytes.end()))) {
         std::cerr << "orbit-level: cannot write " << target << "\n";
         return 1;
     }
@@ -70,24 +91,94 @@ int Pack(const std::string& source, const std::string& target) {
 }
 
 int Dump(const std::string& path) {
-    std::string raw;
-    if (!ReadAll(path, raw)) {
-        std::cerr << "orbit-level: cannot read " << path << "\n";
-        return 1;
-    }
-    const std::vector<uint8_t> bytes(raw.begin(), raw.end());
-    size_t trailing = 0;
     LevelData level;
-    try {
-        level = DecodeLevel(bytes, &trailing);
-    } catch (const std::runtime_error& e) {
-        std::cerr << path << " " << e.what() << "\n";
+    if (!LoadLevelFile(path, level)) return 1;
+    std::cout << LevelToText(level);
+    return 0;
+}
+
+int Check(const std::string& path) {
+    LevelData level;
+    if (!LoadLevelFile(path, level)) return 1;
+    const std::vector<std::string> warnings = CheckLevel(level);
+    for (const std::string& w : warnings) std::cout << path << ": " << w << "\n";
+    if (warnings.empty())
+        std::cout << path << ": " << level.coins.size() << " coins and " << level.obstacles.size()
+                  << " obstacles; nothing to warn about\n";
+    return warnings.empty() ? 0 : 1;
+}
+
+int Render(const std::string& path, const std::string& out) {
+    LevelData level;
+    if (!LoadLevelFile(path, level)) return 1;
+    Canvas canvas(640, 640);
+    RenderLevel(level, canvas);
+    const std::string png = EncodePng(canvas);
+    if (png.empty() || !WriteFileAtomically(out, png)) {
+        std::cerr << "orbit-level: cannot write " << out << "\n";
         return 1;
     }
-    std::cout << LevelToText(level);
-    if (trailing > 0)
-        std::cerr << "warning: " << path << " has " << trailing
-                  << " bytes after its last entry; the game ignores them\n";
+    return 0;
+}
+
+int Solve(const std::vector<std::string>& args) {
+    std::string path, planOut;
+    SolveOptions options;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        try {
+            if (a == "--angle" && hasValue) {
+                size_t used = 0;
+                options.angle = std::stof(args[++i], &used);
+                if (used != args[i].size()) throw std::invalid_argument(a);
+            } else if (a == "--radius" && hasValue) {
+                size_t used = 0;
+                const int r = std::stoi(args[++i], &used);
+                if (used != args[i].size() || r < -294 || r > 294)
+                    return Usage("--radius takes a whole number from -294 to 294");
+                options.radius = r;
+            } else if (a == "--plan-out" && hasValue) {
+                planOut = args[++i];
+            } else if (path.empty() && a.rfind("--", 0) != 0) {
+                path = a;
+            } else {
+                return Usage("unexpected argument " + a);
+            }
+        } catch (const std::exception&) {
+            return Usage("--angle takes a number and --radius a whole number");
+        }
+    }
+    if (path.empty()) return Usage("solve needs a level file");
+    LevelData level;
+    if (!LoadLevelFile(path, level)) return 1;
+
+    const auto begin = std::chrono::steady_clock::now();
+    const SolveResult r = SolveLevel(level, options);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    char timing[96];
+    std::snprintf(timing, sizeof timing, "(%zu states, %.2f s)", r.states, seconds);
+
+    if (r.status == SolveResult::GaveUp) {
+        std::cout << path << ": gave up after " << r.states << " states " << timing << "\n";
+        return 4;
+    }
+    if (r.status == SolveResult::NoPlan) {
+        std::cout << path << ": no plan collects every coin before the level times out " << timing
+                  << "\n";
+        return 3;
+    }
+    char next[128];
+    std::snprintf(next, sizeof next, "next level starts with --angle %.9g --radius %d", r.angle,
+                  r.radius);
+    std::cout << path << ": won in frame " << r.plan.size() << " " << timing << "\n"
+              << PlanSummary(r.plan) << "\n"
+              << next << "\n";
+    if (!planOut.empty() && !WriteFileAtomically(planOut, PlanToText(r.plan))) {
+        std::cerr << "orbit-level: cannot write " << planOut << "\n";
+        return 1;
+    }
     return 0;
 }
 
@@ -95,12 +186,18 @@ int Dump(const std::string& path) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        (args.empty() ? std::cerr : std::cout) << kUsage;
-        return args.empty() ? 2 : 0;
+    if (args.empty()) return Usage("no command given");
+    const std::string& cmd = args[0];
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+        std::cout << kUsage;
+        return 0;
     }
-    if (args[0] == "pack" && args.size() == 3) return Pack(args[1], args[2]);
-    if (args[0] == "dump" && args.size() == 2) return Dump(args[1]);
-    std::cerr << "orbit-level: unknown command or wrong arguments\n\n" << kUsage;
-    return 2;
+    if (cmd == "pack" && args.size() == 3) return Pack(args[1], args[2]);
+    if (cmd == "dump" && args.size() == 2) return Dump(args[1]);
+    if (cmd == "check" && args.size() == 2) return Check(args[1]);
+    if (cmd == "render" && args.size() == 3) return Render(args[1], args[2]);
+    if (cmd == "solve") return Solve(args);
+    if (cmd == "pack" || cmd == "dump" || cmd == "check" || cmd == "render")
+        return Usage("wrong number of arguments for " + cmd);
+    return Usage("unknown command " + cmd);
 }
