@@ -17,11 +17,21 @@ ensure_packages() {
         "${missing[@]}" >/dev/null || return 1
 }
 
+# build_orbit DIR [CMAKE_OPTION ...] [--target TARGET ...]
 build_orbit() {
-    local dir="$1"
+    local dir="$1" options=() targets=()
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null || return 1
-    cmake --build "$dir" -j "$(nproc)" || return 1
+    while [ $# -gt 0 ]; do
+        if [ "$1" = "--target" ]; then
+            shift
+            targets+=("$@")
+            break
+        fi
+        options+=("$1")
+        shift
+    done
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null || return 1
+    cmake --build "$dir" -j "$(nproc)" ${targets[@]+--target "${targets[@]}"} || return 1
 }
 
 BUILD_PACKAGES=(g++ cmake make libsdl2-dev libpng-dev)

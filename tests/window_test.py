@@ -110,7 +110,7 @@ class XServer:
 class Game:
     """One run of the game, from a fresh folder holding a copy of it and the given levels."""
 
-    def __init__(self, server, levels, exe=None, cwd=None, env=None):
+    def __init__(self, server, levels, exe=None, cwd=None, env=None, wrap=(), modes=None):
         self.server = server
         self.dir = tempfile.mkdtemp(prefix="orbit-window-")
         self.exe = os.path.join(self.dir, "orbit")
@@ -118,12 +118,14 @@ class Game:
         for name, data in levels.items():
             with open(os.path.join(self.dir, name), "wb") as f:
                 f.write(data)
+        for name, mode in (modes or {}).items():
+            os.chmod(os.path.join(self.dir, name), mode)
         if env is None:
             env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
             env["DISPLAY"] = server.name
         self.stderr_path = os.path.join(self.dir, "stderr")
         with open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen([exe(self) if callable(exe) else self.exe],
+            self.proc = subprocess.Popen([*wrap, exe(self) if callable(exe) else self.exe],
                                          cwd=cwd or self.dir, env=env, stderr=err)
         self.started = time.monotonic()
         self._window = None
@@ -362,6 +364,15 @@ class Errors(Case):
                 g = self.game(levels)
                 self.assertEqual(g.wait_exit(10), 255)
                 self.assertEqual(g.stderr(), stderr)
+
+    def test_a_level_file_that_may_not_be_read(self):
+        # Root reads every file, so the game runs as nobody when the tests run as root.
+        wrap = ()
+        if os.geteuid() == 0:
+            wrap = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--")
+        g = self.game({"1": EMPTY, "2": EMPTY}, wrap=wrap, modes={"2": 0, ".": 0o755})
+        self.assertEqual(g.wait_exit(10), 255)
+        self.assertEqual(g.stderr(), b'Cannot open level file "2": Permission denied\n')
 
     def test_no_display(self):
         env = {k: v for k, v in os.environ.items()
