@@ -31,16 +31,45 @@ class Canvas {
     int height() const { return height_; }
     const PixelLayout& layout() const { return layout_; }
 
-    Pixel At(int x, int y) const { return pixels_[y * pitch_ + x]; }
+    Pixel At(int x, int y) const { return pending_ ? pendingColour_ : pixels_[y * pitch_ + x]; }
+    // The memory, once Flush() has carried out a pending fill.
     const Pixel* data() const { return pixels_; }
     int pitch() const { return pitch_; }
     Pixel Colour(int r, int g, int b) const { return layout_.Pack(r, g, b); }
 
+    // Fills the whole canvas. The fill waits for the next shape: when the fill and that shape
+    // lay the same backdrop as last time (the game clears, then draws its arena, every
+    // frame), only the areas drawn over since are put back, a few kilobytes instead of two
+    // passes over the whole canvas. The pixels are the same either way.
     void Fill(Pixel colour);
+    // Carries out a waiting fill; needed only before the memory is read directly.
+    void Flush();
     void FillRect(float left, float top, float width, float height, Pixel colour);
     void FillOval(float left, float top, float width, float height, Pixel colour);
 
   private:
+    struct Box {  // pixels x0..x1, y0..y1 inclusive, inside the canvas
+        int x0, y0, x1, y1;
+    };
+    enum class Kind { Rect, Oval };
+    struct Shape {
+        Kind kind;
+        float left, top, width, height;
+        Pixel colour;
+        bool operator==(const Shape&) const = default;
+    };
+    // The canvas as it was right after a fill and the shape that followed it.
+    struct Backdrop {
+        bool valid = false;
+        Pixel fill = 0;
+        Shape shape{};
+        std::vector<Pixel> pixels;  // width_ x height_, rows packed
+    };
+
+    void Draw(const Shape& shape);
+    bool DrawRect(const Shape& s, Box& drawn);
+    bool DrawOval(const Shape& s, Box& drawn);
+    void FillNow(Pixel colour);
     void Span(int y, int x0, int x1, Pixel colour);  // x0..x1 inclusive, already clipped
 
     std::vector<Pixel> own_;
@@ -49,4 +78,10 @@ class Canvas {
     int height_;
     int pitch_;
     PixelLayout layout_;
+
+    bool pending_ = false;  // a fill waits for the next shape
+    Pixel pendingColour_ = 0;
+    Backdrop backdrop_;
+    bool onBackdrop_ = false;  // the memory holds the backdrop, drawn over inside `dirty_`
+    std::vector<Box> dirty_;
 };

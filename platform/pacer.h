@@ -1,16 +1,36 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
-// A millisecond clock and a sleep of whole milliseconds.
+// A millisecond clock and a sleep until one of its milliseconds begins.
 class Clock {
   public:
     virtual ~Clock() = default;
     virtual uint64_t NowMs() = 0;
-    virtual void SleepMs(uint32_t ms) = 0;
+    virtual void SleepUntilMs(uint64_t ms) = 0;
 };
 
-// Paces page flips at `hz` frames per second with whole-millisecond sleeps: at 60 Hz the
+// The monotonic clock, counting whole milliseconds from its creation; it never wraps.
+// Sleeping until a millisecond wakes at its start, not up to a millisecond late as a sleep
+// of whole milliseconds from a truncated reading would.
+class SteadyClock : public Clock {
+  public:
+    uint64_t NowMs() override {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - origin_)
+                                         .count());
+    }
+    void SleepUntilMs(uint64_t ms) override {
+        std::this_thread::sleep_until(origin_ + std::chrono::milliseconds(ms));
+    }
+
+  private:
+    std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
+};
+
+// Paces page flips at `hz` frames per second on a millisecond clock: at 60 Hz the
 // frames take 16, 17, 17, 16, 17, 17 ... ms, exactly 1000 ms per 60 frames. A frame that
 // comes late moves the deadline to the present: lost time is never caught up.
 class FramePacer {
@@ -34,7 +54,7 @@ class FramePacer {
         }
         const uint64_t now = clock_.NowMs();
         if (deadline_ > now)
-            clock_.SleepMs(static_cast<uint32_t>(deadline_ - now));
+            clock_.SleepUntilMs(deadline_);
         else
             deadline_ = now;
     }

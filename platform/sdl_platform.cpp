@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -11,12 +13,6 @@
 #include "platform/pacer.h"
 
 namespace {
-
-class SdlClock : public Clock {
-  public:
-    uint64_t NowMs() override { return SDL_GetTicks64(); }
-    void SleepMs(uint32_t ms) override { SDL_Delay(ms); }
-};
 
 // Windows virtual-key codes for the keys the game knows: letters as upper-case ASCII,
 // digits as ASCII, Esc as 27. Keycodes follow the keyboard layout, as those codes do.
@@ -91,6 +87,7 @@ class SdlPlatform : public Platform {
 
     void Flip() override {
         pacer_.Wait();
+        canvas_->Flush();
         if (convert_) {
             SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
                 const_cast<Pixel*>(canvas_->data()), canvas_->width(), canvas_->height(), 32,
@@ -101,6 +98,14 @@ class SdlPlatform : public Platform {
             }
         }
         SDL_UpdateWindowSurface(window_);
+#ifdef ORBIT_TRACE_PRESENT
+        // Benchmark builds only: when each frame was presented, on the monotonic clock.
+        std::fprintf(
+            stderr, "present %llu\n",
+            static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                std::chrono::steady_clock::now().time_since_epoch())
+                                                .count()));
+#endif
     }
 
     bool KeyDown(int code) override {
@@ -144,7 +149,7 @@ class SdlPlatform : public Platform {
     Pixel cls_ = 0;
     Pixel colour_ = 0;
     KeyboardState keys_;
-    SdlClock clock_;
+    SteadyClock clock_;
     FramePacer pacer_{clock_};
 };
 

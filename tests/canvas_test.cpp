@@ -106,10 +106,59 @@ TEST(Canvas, DrawsIntoForeignMemoryWithItsPitchAndLayout) {
     std::vector<Pixel> memory(8 * 4, 0x11111111);
     Canvas canvas(memory.data(), 5, 4, 8, PixelLayout{0, 8, 16});
     canvas.Fill(canvas.Colour(255, 0, 0));
+    canvas.Flush();                     // the memory is read directly
     EXPECT_EQ(memory[0], 0x000000FFu);  // red in the low byte in this layout
     EXPECT_EQ(memory[4], 0x000000FFu);
     EXPECT_EQ(memory[5], 0x11111111u);  // past the width, within the pitch: untouched
     EXPECT_EQ(memory[3 * 8 + 4], 0x000000FFu);
+}
+
+// The canvas puts back only what was drawn over its backdrop when a frame repeats it. Frames
+// of random shapes, with the backdrop kept, changed or skipped now and then, must give the
+// same pixels as a canvas that paints every fill in full.
+TEST(Canvas, RepeatedBackdropsGiveTheSamePixelsAsFullFills) {
+    constexpr int kW = 64, kH = 48;
+    Canvas fast(kW, kH), full(kW, kH);
+    unsigned seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+    };
+    const Pixel white = 0xFFFFFF, black = 0x000000;
+    for (int frame = 0; frame < 400; ++frame) {
+        SCOPED_TRACE(frame);
+        const int what = next(10);
+        const Pixel clear = what == 0 ? black : white;
+        if (what != 1) {  // now and then a frame is drawn without a fill first
+            fast.Fill(clear);
+            full.Fill(clear);
+            full.Flush();
+        }
+        const bool otherBackdrop = what == 2;
+        for (Canvas* c : {&fast, &full}) {
+            if (otherBackdrop)
+                c->FillRect(3, 3, 20, 20, black);
+            else
+                c->FillOval(2, 2, 60, 44, black);
+        }
+        for (int i = next(6); i > 0; --i) {
+            const float x = float(next(kW + 40) - 20), y = float(next(kH + 40) - 20);
+            const float w = float(next(30)), h = float(next(30));
+            const Pixel colour = Pixel(next(3)) * 0x7F7F00u;
+            const bool oval = next(2) == 0;
+            for (Canvas* c : {&fast, &full}) {
+                if (oval)
+                    c->FillOval(x, y, w, h, colour);
+                else
+                    c->FillRect(x, y, w, h, colour);
+            }
+        }
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) ASSERT_EQ(fast.At(x, y), full.At(x, y)) << x << "," << y;
+    }
+    fast.Flush();
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(fast.data()[y * kW + x], full.At(x, y));
 }
 
 }  // namespace

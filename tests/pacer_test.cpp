@@ -11,9 +11,9 @@ class FakeClock : public Clock {
     uint64_t now = 5000;
     std::vector<uint32_t> sleeps;
     uint64_t NowMs() override { return now; }
-    void SleepMs(uint32_t ms) override {
-        sleeps.push_back(ms);
-        now += ms;
+    void SleepUntilMs(uint64_t ms) override {
+        sleeps.push_back(static_cast<uint32_t>(ms - now));
+        now = ms;
     }
 };
 
@@ -50,6 +50,16 @@ TEST(Pacer, LateFrameMovesTheDeadlineAndNeverCatchesUp) {
     const uint64_t late = clock.now;
     pacer.Wait();  // a whole frame (the cycle's 17 ms) from the stall, no rush to catch up
     EXPECT_EQ(clock.now, late + 17);
+}
+
+TEST(Pacer, SteadyClockWakesAtTheMillisecondAskedFor) {
+    SteadyClock clock;
+    const uint64_t start = clock.NowMs();
+    for (uint64_t deadline = start + 5; deadline <= start + 50; deadline += 5) {
+        clock.SleepUntilMs(deadline);
+        EXPECT_GE(clock.NowMs(), deadline);
+        EXPECT_LE(clock.NowMs(), deadline + 10);  // a busy machine may wake us a little late
+    }
 }
 
 }  // namespace
