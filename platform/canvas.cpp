@@ -37,7 +37,29 @@ void Canvas::Span(int y, int x0, int x1, Pixel colour) {
     std::fill(row + x0, row + x1 + 1, colour);
 }
 
+void Canvas::Changed(const Box& b) {
+    constexpr size_t kMostAreas = 64;  // past that, presenting everything is as cheap
+    if (changedAll_) return;
+    if (changes_.size() == kMostAreas) {
+        changedAll_ = true;
+        changes_.clear();
+        return;
+    }
+    changes_.push_back(b);
+}
+
+bool Canvas::TakeChanges(std::vector<Box>& areas) {
+    const bool all = changedAll_;
+    areas.swap(changes_);
+    changes_.clear();
+    changedAll_ = false;
+    if (all) areas.clear();
+    return all;
+}
+
 void Canvas::FillNow(Pixel colour) {
+    changedAll_ = true;
+    changes_.clear();
     if (pitch_ == width_) {
         std::fill(pixels_, pixels_ + static_cast<std::ptrdiff_t>(width_) * height_, colour);
         return;
@@ -71,6 +93,7 @@ void Canvas::Draw(const Shape& shape) {
     Box drawn{};
     if (!pending_) {
         const bool any = shape.kind == Kind::Rect ? DrawRect(shape, drawn) : DrawOval(shape, drawn);
+        if (any) Changed(drawn);
         if (any && onBackdrop_) {
             dirty_.push_back(drawn);
             if (dirty_.size() > kMostDirtyAreas) {  // cheaper to fill it all next time
@@ -83,11 +106,13 @@ void Canvas::Draw(const Shape& shape) {
     pending_ = false;
     if (onBackdrop_ && backdrop_.valid && backdrop_.fill == pendingColour_ &&
         backdrop_.shape == shape) {
-        for (const Box& b : dirty_)
+        for (const Box& b : dirty_) {
+            Changed(b);
             for (int y = b.y0; y <= b.y1; ++y)
                 std::copy_n(&backdrop_.pixels[static_cast<size_t>(y) * width_ + b.x0],
                             b.x1 - b.x0 + 1,
                             pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_ + b.x0);
+        }
         dirty_.clear();
         return;
     }

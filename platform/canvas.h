@@ -47,10 +47,14 @@ class Canvas {
     void FillRect(float left, float top, float width, float height, Pixel colour);
     void FillOval(float left, float top, float width, float height, Pixel colour);
 
-  private:
     struct Box {  // pixels x0..x1, y0..y1 inclusive, inside the canvas
         int x0, y0, x1, y1;
     };
+    // The areas whose pixels may have changed since the last call, so that a window can
+    // present only those. Returns true (and no areas) when that may be the whole canvas.
+    bool TakeChanges(std::vector<Box>& areas);
+
+  private:
     enum class Kind { Rect, Oval };
     struct Shape {
         Kind kind;
@@ -84,4 +88,7 @@ class Canvas {
     Backdrop backdrop_;
     bool onBackdrop_ = false;  // the memory holds the backdrop, drawn over inside `dirty_`
     std::vector<Box> dirty_;
+    bool changedAll_ = true;  // since TakeChanges
+    std::vector<Box> changes_;
+    void Changed(const Box& b);
 };

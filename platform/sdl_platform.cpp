@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
@@ -88,6 +89,10 @@ class SdlPlatform : public Platform {
     void Flip() override {
         pacer_.Wait();
         canvas_->Flush();
+        // Only what changed since the last frame goes to the window, unless the window
+        // needs all of it again (it was uncovered, or shown anew).
+        const bool all = canvas_->TakeChanges(changes_) || exposed_ || convert_;
+        exposed_ = false;
         if (convert_) {
             SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
                 const_cast<Pixel*>(canvas_->data()), canvas_->width(), canvas_->height(), 32,
@@ -97,7 +102,14 @@ class SdlPlatform : public Platform {
                 SDL_FreeSurface(frame);
             }
         }
-        SDL_UpdateWindowSurface(window_);
+        if (all) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (!changes_.empty()) {
+            rects_.clear();
+            for (const Canvas::Box& b : changes_)
+                rects_.push_back({b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1});
+            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+        }
 #ifdef ORBIT_TRACE_PRESENT
         // Benchmark builds only: when each frame was presented, on the monotonic clock.
         std::fprintf(
@@ -131,9 +143,20 @@ class SdlPlatform : public Platform {
                     keys_.KeyReleased(KeyCode(e.key.keysym.sym));
                     break;
                 case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                        e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                        keys_.FocusChanged();
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            keys_.FocusChanged();
+                            break;
+                        case SDL_WINDOWEVENT_SHOWN:
+                        case SDL_WINDOWEVENT_EXPOSED:
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            exposed_ = true;
+                            break;
+                        default:
+                            break;
+                    }
                     break;
                 default:
                     break;
@@ -146,6 +169,9 @@ class SdlPlatform : public Platform {
     SDL_Surface* surface_ = nullptr;
     std::optional<Canvas> canvas_;
     bool convert_ = false;
+    bool exposed_ = true;  // the window must get the whole frame at the next flip
+    std::vector<Canvas::Box> changes_;
+    std::vector<SDL_Rect> rects_;
     Pixel cls_ = 0;
     Pixel colour_ = 0;
     KeyboardState keys_;

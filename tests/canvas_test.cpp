@@ -113,9 +113,10 @@ TEST(Canvas, DrawsIntoForeignMemoryWithItsPitchAndLayout) {
     EXPECT_EQ(memory[3 * 8 + 4], 0x000000FFu);
 }
 
-// The canvas puts back only what was drawn over its backdrop when a frame repeats it. Frames
-// of random shapes, with the backdrop kept, changed or skipped now and then, must give the
-// same pixels as a canvas that paints every fill in full.
+// The canvas puts back only what was drawn over its backdrop when a frame repeats it, and
+// reports only the areas that changed. Frames of random shapes, with the backdrop kept,
+// changed or skipped now and then, must give the same pixels as a canvas that paints every
+// fill in full, in memory and in a window that is sent only the changes.
 TEST(Canvas, RepeatedBackdropsGiveTheSamePixelsAsFullFills) {
     constexpr int kW = 64, kH = 48;
     Canvas fast(kW, kH), full(kW, kH);
@@ -125,6 +126,7 @@ TEST(Canvas, RepeatedBackdropsGiveTheSamePixelsAsFullFills) {
         return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
     };
     const Pixel white = 0xFFFFFF, black = 0x000000;
+    std::vector<Pixel> window(kW * kH, 0x123456);
     for (int frame = 0; frame < 400; ++frame) {
         SCOPED_TRACE(frame);
         const int what = next(10);
@@ -155,6 +157,14 @@ TEST(Canvas, RepeatedBackdropsGiveTheSamePixelsAsFullFills) {
         }
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) ASSERT_EQ(fast.At(x, y), full.At(x, y)) << x << "," << y;
+        // A window that is sent only the changed areas shows the same picture.
+        std::vector<Canvas::Box> areas;
+        if (fast.TakeChanges(areas)) areas = {{0, 0, kW - 1, kH - 1}};
+        for (const Canvas::Box& b : areas)
+            for (int y = b.y0; y <= b.y1; ++y)
+                for (int x = b.x0; x <= b.x1; ++x) window[y * kW + x] = fast.At(x, y);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) ASSERT_EQ(window[y * kW + x], full.At(x, y));
     }
     fast.Flush();
     for (int y = 0; y < kH; ++y)

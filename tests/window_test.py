@@ -207,6 +207,13 @@ class Game:
             return None
         return (xs[white].mean() + 0.5 - 320, ys[white].mean() + 0.5 - 320)
 
+    def white_in_arena(self):
+        """How many white pixels the arena holds: one player disc is about 800."""
+        img = self.grab()
+        ys, xs = np.mgrid[0:640, 0:640]
+        inside = (xs + 0.5 - 320) ** 2 + (ys + 0.5 - 320) ** 2 < 300 ** 2
+        return int((np.all(img == WHITE, axis=2) & inside).sum())
+
     def distance(self):
         p = self.player()
         return None if p is None else float(np.hypot(*p))
@@ -293,6 +300,8 @@ class Steering(Case):
             wait_for(lambda: (g.distance() or 0) > 60, 10, "the player to move outward")
         finally:
             g.key("keyup", "a")
+        # One disc, and no trail of where it has been.
+        self.assertAlmostEqual(g.white_in_arena(), 804, delta=60)
         # Let go, the radius stays where it is.
         d = g.distance()
         time.sleep(0.2)
