@@ -6,7 +6,8 @@ set -uo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang libclang-rt-14-dev valgrind \
-    xvfb xauth xdotool imagemagick openbox python3 python3-xlib python3-numpy || exit 1
+    xvfb xauth xdotool imagemagick openbox python3 python3-xlib python3-numpy \
+    desktop-file-utils dpkg-dev file || exit 1
 
 failed=()
 jobs="$(nproc)"

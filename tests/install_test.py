@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""Installing the game: `cmake --install` into a folder of its own, the game started through
+its symlink from another folder in a real X server, the menu entry, and the Debian package."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import window_test
+from window_test import YELLOW, Case, Game, colour
+
+BUILD = os.path.abspath(os.environ.get("ORBIT_BUILD_DIR", "../build"))
+
+
+class Install(Case):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.tmp = tempfile.mkdtemp(prefix="orbit-install-")
+        cls.prefix = os.path.join(cls.tmp, "prefix")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix], check=True,
+                       stdout=subprocess.DEVNULL, timeout=120)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+        super().tearDownClass()
+
+    def test_layout(self):
+        p = self.prefix
+        for name in ("orbit", "1", "2", "orbit-level"):
+            self.assertTrue(os.path.isfile(os.path.join(p, "lib/orbit", name)), name)
+        self.assertEqual(os.readlink(os.path.join(p, "games/orbit")), "../lib/orbit/orbit")
+        self.assertEqual(os.readlink(os.path.join(p, "bin/orbit-level")),
+                         "../lib/orbit/orbit-level")
+        for size in (48, 64, 128, 256):
+            with open(os.path.join(p, f"share/icons/hicolor/{size}x{size}/apps/orbit.png"),
+                      "rb") as f:
+                head = f.read(24)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual(int.from_bytes(head[16:20], "big"), size)
+        r = subprocess.run([os.path.join(p, "bin/orbit-level"), "check",
+                            os.path.join(p, "lib/orbit/1")], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stdout)
+
+    def test_menu_entry_is_valid_and_names_the_installed_game(self):
+        entry = os.path.join(self.prefix, "share/applications/orbit.desktop")
+        r = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual((r.returncode, r.stdout + r.stderr), (0, ""))
+        with open(entry) as f:
+            lines = f.read().splitlines()
+        self.assertIn(f"Exec={self.prefix}/games/orbit", lines)
+        self.assertIn("Icon=orbit", lines)
+
+    def test_the_game_runs_through_its_symlink_and_finds_its_levels(self):
+        link = os.path.join(self.prefix, "games/orbit")
+        g = self.game({}, exe=lambda game: link, cwd="/")
+        img = g.wait_for_play()
+        # A coin of the shipped first level, on the ring of radius 170 above the centre.
+        self.assertEqual(colour(img, 320, 150), YELLOW)
+        g.key("key", "Escape")
+        self.assertEqual(g.wait_exit(10), 0)
+
+    def test_debian_package(self):
+        out = os.path.join(self.tmp, "deb")
+        subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=BUILD, check=True,
+                       stdout=subprocess.DEVNULL, timeout=300)
+        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+        self.assertEqual(len(debs), 1)
+        deb = os.path.join(out, debs[0])
+        self.assertRegex(debs[0], r"^orbit_[0-9.]+_[a-z0-9]+\.deb$")
+        files = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True,
+                               check=True).stdout
+        for path in ("./usr/lib/orbit/orbit", "./usr/lib/orbit/1", "./usr/lib/orbit/2",
+                     "./usr/lib/orbit/orbit-level", "./usr/share/applications/orbit.desktop",
+                     "./usr/share/icons/hicolor/64x64/apps/orbit.png"):
+            self.assertIn(path, files)
+        self.assertIn("./usr/games/orbit -> ../lib/orbit/orbit", files)
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Section", "Depends"],
+                                capture_output=True, text=True, check=True).stdout
+        self.assertIn("Package: orbit", fields)
+        self.assertIn("Section: games", fields)
+        self.assertRegex(fields, r"libsdl2-2\.0-0 \(>= [0-9.]+\)")
+        entry = subprocess.run(f"dpkg-deb --fsys-tarfile {deb} | tar -xO "
+                               "./usr/share/applications/orbit.desktop", shell=True,
+                               capture_output=True, text=True, check=True).stdout
+        self.assertIn("Exec=/usr/games/orbit", entry.splitlines())
+
+
+if __name__ == "__main__":
+    unittest.main()
