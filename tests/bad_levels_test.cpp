@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "platform/disk_files.h"
 #include "platform/headless.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -36,23 +37,12 @@ struct Case {
 };
 
 void Write(const char* name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+    TempFolder::Write(name, bytes);
 }
 
 class BadLevels : public testing::TestWithParam<Case> {
   protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("orbit-bad-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    fs::path old_, dir_;
+    TempFolder folder_;  // level files are opened by bare name
 };
 
 TEST_P(BadLevels, EndAsThePlayerExpects) {
@@ -114,10 +104,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 TEST(BadLevelPictures, ObjectsAtTheCornerAreCutAtTheEdge) {
-    const fs::path old = fs::current_path();
-    const fs::path dir = fs::temp_directory_path() / ("orbit-corner-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::current_path(dir);
+    TempFolder folder;
     Write("1", Bytes({1, 1, 0, 0, 0, 0, 0x7F, 2, 0, 0}));  // a coin at (0, 0), a red (639, 0)
     GameState state;
     HeadlessPlatform platform;
@@ -127,8 +114,6 @@ TEST(BadLevelPictures, ObjectsAtTheCornerAreCutAtTheEdge) {
         if (p.flips == 2) p.keys.KeyPressed(kKeyEsc, false);
     };
     EXPECT_EQ(RunGame(state, platform, files), Ending::Quit);
-    fs::current_path(old);
-    fs::remove_all(dir);
     auto shown = [&](int x, int y) { return platform.shown[size_t(y) * 640 + x]; };
     EXPECT_EQ(shown(0, 0), 0xFFFF00u);  // the quarter of the coin inside the frame
     EXPECT_EQ(shown(9, 0), 0xFFFF00u);

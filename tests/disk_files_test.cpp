@@ -7,31 +7,19 @@
 #include <fstream>
 
 #include "levels/loader.h"
+#include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs each test in a fresh folder, since level files are opened by bare name.
+// Each test runs in a fresh folder.
 class DiskFiles : public testing::Test {
   protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("orbit-disk-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
+    static void Write(const std::string& name, const std::string& bytes) {
+        TempFolder::Write(name, bytes);
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    void Write(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-    fs::path old_, dir_;
+    TempFolder folder_;
 };
 
 TEST_F(DiskFiles, ReadsRawBytesWithoutTextTranslation) {
