@@ -6,7 +6,7 @@ set -uo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang libclang-rt-14-dev valgrind \
-    xvfb xauth xdotool imagemagick openbox python3 python3-xlib python3-numpy \
+    xvfb xauth xfonts-base xdotool imagemagick openbox python3 python3-xlib python3-numpy \
     desktop-file-utils dpkg-dev file || exit 1
 
 failed=()
