@@ -22,12 +22,16 @@ struct LevelData {
 // A fault in a level text, with the 1-based line it was found on.
 class LevelTextError : public std::runtime_error {
   public:
-    LevelTextError(int line, const std::string& what)
-        : std::runtime_error("line " + std::to_string(line) + ": " + what), line_(line) {}
+    LevelTextError(int line, const std::string& problem)
+        : std::runtime_error("line " + std::to_string(line) + ": " + problem),
+          line_(line),
+          problem_(problem) {}
     int line() const { return line_; }
+    const std::string& problem() const { return problem_; }
 
   private:
     int line_;
+    std::string problem_;
 };
 
 // Parses a level text; throws LevelTextError on the first fault.

@@ -78,8 +78,7 @@ int Pack(const std::string& source, const std::string& target) {
     try {
         level = ParseLevelText(text);
     } catch (const LevelTextError& e) {
-        std::cerr << source << ":" << e.line() << ": "
-                  << std::string(e.what()).substr(std::string(e.what()).find(": ") + 2) << "\n";
+        std::cerr << source << ":" << e.line() << ": " << e.problem() << "\n";
         return 1;
     }
     const std::vector<uint8_t> bytes = EncodeLevel(level);
