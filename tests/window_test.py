@@ -314,8 +314,11 @@ class Steering(Case):
         try:
             # Only S is held, so the distance can only fall to 0 and grow again on the
             # other side of the centre.
-            wait_for(lambda: (g.distance() if g.distance() is not None else 99) < 6, 10,
-                     "the player to reach the centre")
+            def near_centre():
+                d = g.distance()
+                return d is not None and d < 10  # for 20 frames on the way through
+
+            wait_for(near_centre, 10, "the player to reach the centre")
             wait_for(lambda: (g.distance() or 0) > 40, 10, "the player to come out again")
         finally:
             g.key("keyup", "s")
@@ -447,8 +450,14 @@ class WindowEvents(Case):
             wait_for(lambda: (g.distance() or 0) > 40, 10, "the player to move outward")
             other.set_input_focus(X.RevertToParent, X.CurrentTime)
             x.sync()
-            time.sleep(0.1)  # let the focus change reach the game
-            held = g.distance()
+            # Once the game has taken in the change of focus, the radius stops growing.
+            def settled():
+                before = g.distance()
+                time.sleep(0.05)  # three frames
+                after = g.distance()
+                return after if after is not None and abs(after - before) < 1 else None
+
+            held = wait_for(settled, 10, "the radius to stop growing")
             time.sleep(0.3)  # ~18 frames: A would have moved it that many pixels
             self.assertAlmostEqual(g.distance(), held, delta=2)
             # Back in the game the key must be pressed anew.
