@@ -1,6 +1,11 @@
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef SDL_VIDEO_DRIVER_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +27,45 @@ int KeyCode(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
     if (key == SDLK_ESCAPE) return 27;
     return -1;
+}
+
+// Whether an X11 window manager runs: it names itself on the root window.
+bool X11WindowManagerRuns([[maybe_unused]] SDL_Window* window) {
+#ifdef SDL_VIDEO_DRIVER_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        count == 1;
+    if (data) XFree(data);
+    return found;
+#else
+    return false;
+#endif
+}
+
+// Under a window manager, waits (at most half a second) until SDL has learnt the size of the
+// frame around the window; a busy manager may take a while to announce it.
+void WaitForFrameSize(SDL_Window* window) {
+    SDL_PumpEvents();
+    if (!X11WindowManagerRuns(window)) return;
+    const Uint64 until = SDL_GetTicks64() + 500;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    for (;;) {
+        SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+        if (top || left || bottom || right || SDL_GetTicks64() >= until) return;
+        SDL_Delay(2);
+        SDL_PumpEvents();
+    }
 }
 
 class SdlPlatform : public Platform {
@@ -49,11 +93,10 @@ class SdlPlatform : public Platform {
         window_ = SDL_CreateWindow("orbit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                    height, SDL_WINDOW_SHOWN);
         if (!window_) throw WindowError(SDL_GetError());
-        // A window manager puts its frame where the client area was asked to go. By the time
-        // the window is shown the manager has announced the frame's size; once SDL has read
-        // that, centring again places the client area itself in the middle. The events read
-        // here stay queued for the first key query.
-        SDL_PumpEvents();
+        // A window manager puts its frame where the client area was asked to go. Once SDL
+        // knows the frame's size, centring again places the client area itself in the
+        // middle. The events read meanwhile stay queued for the first key query.
+        WaitForFrameSize(window_);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         SDL_RaiseWindow(window_);
 
