@@ -29,13 +29,19 @@ int KeyCode(SDL_Keycode key) {
     return -1;
 }
 
-// Whether an X11 window manager runs: it names itself on the root window.
-bool X11WindowManagerRuns([[maybe_unused]] SDL_Window* window) {
 #ifdef SDL_VIDEO_DRIVER_X11
+// The X11 connection and window behind an SDL window, when the display is X11.
+bool X11WindowOf(SDL_Window* window, Display*& display, Window& xwindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    Display* display = info.info.x11.display;
+    display = info.info.x11.display;
+    xwindow = info.info.x11.window;
+    return true;
+}
+
+// Whether a window manager runs: it names itself on the root window.
+bool WindowManagerRuns(Display* display) {
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None) return false;
     Atom type = None;
@@ -48,24 +54,38 @@ bool X11WindowManagerRuns([[maybe_unused]] SDL_Window* window) {
         count == 1;
     if (data) XFree(data);
     return found;
-#else
-    return false;
-#endif
 }
 
-// Under a window manager, waits (at most half a second) until SDL has learnt the size of the
-// frame around the window; a busy manager may take a while to announce it.
-void WaitForFrameSize(SDL_Window* window) {
+// Whether the manager has taken the window in: it then sits inside the manager's frame.
+bool InsideAFrame(Display* display, Window xwindow) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, xwindow, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    return parent != root;
+}
+#endif
+
+// Under a window manager, waits (at most half a second) until the manager has put the
+// window in its frame and SDL has learnt the frame's size: only then does centring place
+// the client area itself in the middle. A busy manager may take a while.
+void WaitForFrame([[maybe_unused]] SDL_Window* window) {
     SDL_PumpEvents();
-    if (!X11WindowManagerRuns(window)) return;
+#ifdef SDL_VIDEO_DRIVER_X11
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11WindowOf(window, display, xwindow) || !WindowManagerRuns(display)) return;
     const Uint64 until = SDL_GetTicks64() + 500;
     int top = 0, left = 0, bottom = 0, right = 0;
     for (;;) {
         SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
-        if (top || left || bottom || right || SDL_GetTicks64() >= until) return;
+        const bool known = top || left || bottom || right;
+        if ((known && InsideAFrame(display, xwindow)) || SDL_GetTicks64() >= until) return;
         SDL_Delay(2);
         SDL_PumpEvents();
     }
+#endif
 }
 
 class SdlPlatform : public Platform {
@@ -96,7 +116,7 @@ class SdlPlatform : public Platform {
         // A window manager puts its frame where the client area was asked to go. Once SDL
         // knows the frame's size, centring again places the client area itself in the
         // middle. The events read meanwhile stay queued for the first key query.
-        WaitForFrameSize(window_);
+        WaitForFrame(window_);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         SDL_RaiseWindow(window_);
 

@@ -153,8 +153,25 @@ class Game:
     # -- the window --
     def window(self, timeout=15):
         if self._window is None:
-            self._window = wait_for(self._find_window, timeout, "the game's window")
+            try:
+                self._window = wait_for(self._find_window, timeout, "the game's window")
+            except AssertionError as e:
+                raise AssertionError(f"{e}; windows of the game: {self._describe()}") from None
         return self._window
+
+    def _describe(self):
+        """The windows that carry the game's process id, for a failure message."""
+        x = self.server.x
+        pid_atom = x.intern_atom("_NET_WM_PID")
+        found = []
+        for w in self._all_windows(self.server.root):
+            try:
+                pid = w.get_full_property(pid_atom, Xatom.CARDINAL)
+                if pid and pid.value[0] == self.proc.pid:
+                    found.append((hex(w.id), w.get_attributes().map_state))
+            except Exception:
+                continue
+        return found or "none"
 
     def _find_window(self):
         if not self.running():
