@@ -13,7 +13,6 @@ Each figure is the median of RUNS runs, with the smallest and largest value seen
 """
 
 import os
-import select
 import shutil
 import statistics
 import subprocess
@@ -21,24 +20,13 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from xharness import XServer  # noqa: E402  (the tests' harness, beside this folder)
+
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
 RUNS = int(os.environ.get("RUNS", "3"))
 FRAMES = 2000
 TIME = "/usr/bin/time"
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                             "1280x1024x24", "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        if not select.select([read_end], [], [], 20)[0]:
-            raise SystemExit("Xvfb did not start")
-        number += os.read(read_end, 16)
-    return proc, ":" + number.decode().strip()
 
 
 def folder(exe, level):
@@ -51,12 +39,10 @@ def folder(exe, level):
 
 def timed(cmd, env):
     """Runs cmd under /usr/bin/time; returns (cpu seconds, peak KiB, wall seconds)."""
-    out = tempfile.mktemp()
-    subprocess.run([TIME, "-f", "%U %S %M %e", "-o", out, *cmd], env=env, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-    with open(out) as f:
-        user, system, rss, wall = f.read().split()[-4:]
-    os.remove(out)
+    with tempfile.NamedTemporaryFile("r", prefix="orbit-time-") as out:
+        subprocess.run([TIME, "-f", "%U %S %M %e", "-o", out.name, *cmd], env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        user, system, rss, wall = out.read().split()[-4:]
     return float(user) + float(system), int(rss), float(wall)
 
 
@@ -82,9 +68,9 @@ def main():
     orbit = os.path.join(BUILD, "orbit")
     traced_exe = os.path.join(BUILD, "bench", "orbit-traced")
     naive = os.path.join(BUILD, "bench", "naive-renderer")
-    xvfb, display = start_xvfb()
+    xvfb = XServer()
     env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
-    env["DISPLAY"] = display
+    env["DISPLAY"] = xvfb.name
     dirs = {"long": folder(orbit, far), "short": folder(orbit, at_start),
             "traced": folder(traced_exe, far)}
     levels = dirs["long"]
@@ -123,8 +109,7 @@ def main():
             draws.append(float(out[1]))
             steps.append(float(out[3]))
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        xvfb.close()
         for d in dirs.values():
             shutil.rmtree(d, ignore_errors=True)
 

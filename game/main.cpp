@@ -1,41 +1,6 @@
-// The program's entry: prepares the process, runs the game once, and turns the way the game
-// ended into the exit status. Every ending of play exits 0; a level file that cannot be read
-// and a window that cannot be opened exit 255.
-#include <cfenv>
-#include <cstdio>
-
-#include "game/game.h"
-#include "platform/disk_files.h"
-#include "platform/sdl_platform.h"
-
-namespace {
-
-constexpr int kErrorStatus = 255;  // -1 as the process sees it
-
-int Play() {
-    GameState state;
-    DiskLevelFiles files;
-    std::unique_ptr<Platform> platform = MakeSdlPlatform();
-    try {
-        RunGame(state, *platform, files);
-        return 0;
-    } catch (const ReadError& e) {
-        std::fputs(e.what(), stderr);  // the error's own text, with no line end
-    } catch (const LevelOpenError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    } catch (const WindowError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
-    return kErrorStatus;
-}  // the window is closed and the display released here, on every ending
-
-}  // namespace
+// The game: one run of orbit, in its window.
+#include "game/entry.h"
 
 int main() {
-    ChangeToExecutableDirectory();
-    // Round to nearest and no floating-point traps, whatever the process inherited.
-    std::fesetenv(FE_DFL_ENV);
-    // Timer resolution: SDL raises it to 1 ms on Windows and restores it at quit; the other
-    // systems sleep to the millisecond already.
-    return Play();
+    return RunOrbit();
 }

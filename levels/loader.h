@@ -12,6 +12,3 @@ enum class LoadResult {
 // Throws ReadError when the file ends before its counts are met and LevelOpenError when it
 // cannot be opened; neither is caught here, and nothing read so far is undone.
 [[nodiscard]] LoadResult LoadNextLevel(GameState& state, LevelFiles& files);
-
-// The number of levels the game has.
-inline constexpr int32_t kLastLevel = 2;

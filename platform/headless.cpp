@@ -2,55 +2,52 @@
 
 #include <stdexcept>
 
-void HeadlessPlatform::OpenWindow(int, int) {
+void HeadlessPlatform::SetInput(FrameInput input) {
+    for (auto [code, held] : {std::pair{kKeyA, input.a}, std::pair{kKeyS, input.s}}) {
+        if (held == keys.Held(code)) continue;
+        if (held)
+            keys.KeyPressed(code, false);
+        else
+            keys.KeyReleased(code);
+    }
+}
+
+void HeadlessPlatform::OpenWindow(int width, int height) {
     if (!windowError.empty()) throw std::runtime_error(windowError);
-    windowOpen = true;
-    canvas.Fill(canvas.Colour(0, 0, 0));  // a new window starts black
+    if (draw_) MakeBackBuffer(width, height);
 }
 
 void HeadlessPlatform::SetClsColor(int red, int green, int blue) {
     Record(Call::SetClsColor, float(red), float(green), float(blue));
-    cls_ = canvas.Colour(red, green, blue);
+    DrawingPlatform::SetClsColor(red, green, blue);
 }
 
 void HeadlessPlatform::SetColor(int red, int green, int blue) {
     Record(Call::SetColor, float(red), float(green), float(blue));
-    colour_ = canvas.Colour(red, green, blue);
+    DrawingPlatform::SetColor(red, green, blue);
 }
 
 void HeadlessPlatform::DrawOval(float left, float top, float width, float height) {
     Record(Call::Oval, left, top, width, height);
-    if (draw_) canvas.FillOval(left, top, width, height, colour_);
+    DrawingPlatform::DrawOval(left, top, width, height);
 }
 
 void HeadlessPlatform::DrawRect(float left, float top, float width, float height) {
     Record(Call::Rect, left, top, width, height);
-    if (draw_) canvas.FillRect(left, top, width, height, colour_);
+    DrawingPlatform::DrawRect(left, top, width, height);
 }
 
 void HeadlessPlatform::Cls() {
     Record(Call::Cls);
-    if (draw_) canvas.Fill(cls_);
+    DrawingPlatform::Cls();
 }
 
 void HeadlessPlatform::Flip() {
     Record(Call::Flip);
     ++flips;
-    if (keepShown) {
-        shown.resize(size_t(canvas.width()) * canvas.height());
-        for (int y = 0; y < canvas.height(); ++y)
-            for (int x = 0; x < canvas.width(); ++x)
-                shown[size_t(y) * canvas.width() + x] = canvas.At(x, y);
+    if (keepShown && buffer_) {
+        const Canvas& frame = buffer_->Settled();
+        shown.assign(frame.data(), frame.data() + size_t(frame.width()) * frame.height());
     }
     if (onFlip) onFlip(*this);
-}
-
-bool HeadlessPlatform::KeyDown(int code) {
-    if (onKeyQuery) onKeyQuery(*this);
-    return keys.Held(code);
-}
-
-int HeadlessPlatform::KeyHits(int code) {
-    if (onKeyQuery) onKeyQuery(*this);
-    return keys.TakePresses(code);
 }

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "game/platform.h"
-#include "platform/canvas.h"
+#include "game/rules.h"
+#include "platform/drawing_platform.h"
 #include "platform/keyboard.h"
 
-// A platform without a window: draws into a canvas in memory with the same rasteriser as the
-// window, keeps the keyboard as a script sets it, and can record every call it receives.
-class HeadlessPlatform : public Platform {
+// A platform without a window, for tests, benchmarks and fuzzers: draws into memory with the
+// same rasteriser as the window, keeps the keyboard as a script sets it, and can record every
+// call it receives.
+class HeadlessPlatform : public DrawingPlatform {
   public:
     struct Call {
         enum Kind { SetClsColor, SetColor, Oval, Rect, Cls, Flip } kind;
@@ -20,15 +21,15 @@ class HeadlessPlatform : public Platform {
     // `draw` false skips the pixels (for speed) but keeps everything else.
     explicit HeadlessPlatform(bool draw = true) : draw_(draw) {}
 
-    Canvas canvas{640, 640};
     KeyboardState keys;
+    // Holds A and S as the frame's input says, pressing and releasing them as a player
+    // would: the one way scripts, plans and fuzzers feed keys to the game.
+    void SetInput(FrameInput input);
+
     bool record = false;      // keep `calls`
     std::vector<Call> calls;  // every drawing call, in order, while `record` is set
     int flips = 0;
-    bool windowOpen = false;
     std::string windowError;  // when set, OpenWindow fails with this text
-    // Called at the start of every key query, as a window's event pump would be.
-    std::function<void(HeadlessPlatform&)> onKeyQuery;
     // Called when a frame is presented, after `flips` has counted it.
     std::function<void(HeadlessPlatform&)> onFlip;
 
@@ -43,14 +44,12 @@ class HeadlessPlatform : public Platform {
     void DrawRect(float left, float top, float width, float height) override;
     void Cls() override;
     void Flip() override;
-    bool KeyDown(int code) override;
-    int KeyHits(int code) override;
+    bool KeyDown(int code) override { return keys.Held(code); }
+    int KeyHits(int code) override { return keys.TakePresses(code); }
 
   private:
     void Record(Call::Kind kind, float a = 0, float b = 0, float c = 0, float d = 0) {
         if (record) calls.push_back({kind, a, b, c, d});
     }
     bool draw_;
-    Pixel cls_ = 0;
-    Pixel colour_ = 0;
 };

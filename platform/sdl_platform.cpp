@@ -7,26 +7,32 @@
 #include <X11/Xlib.h>
 #endif
 
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "game/constants.h"
+#include "platform/drawing_platform.h"
 #include "platform/keyboard.h"
 #include "platform/pacer.h"
 
 namespace {
 
-// Windows virtual-key codes for the keys the game knows: letters as upper-case ASCII,
-// digits as ASCII, Esc as 27. Keycodes follow the keyboard layout, as those codes do.
+// The game's codes for the keys it knows. SDL keycodes follow the keyboard layout, as the
+// game's codes do (an AZERTY player's A key is A).
 int KeyCode(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
-    if (key == SDLK_ESCAPE) return 27;
-    return -1;
+    switch (key) {
+        case SDLK_a:
+            return kKeyA;
+        case SDLK_s:
+            return kKeyS;
+        case SDLK_ESCAPE:
+            return kKeyEsc;
+        default:
+            return -1;
+    }
 }
 
 #ifdef SDL_VIDEO_DRIVER_X11
@@ -88,8 +94,10 @@ void WaitForFrame([[maybe_unused]] SDL_Window* window) {
 #endif
 }
 
-class SdlPlatform : public Platform {
+class SdlPlatform : public DrawingPlatform {
   public:
+    explicit SdlPlatform(std::function<void()> afterPresent)
+        : afterPresent_(std::move(afterPresent)) {}
     ~SdlPlatform() override {
         if (window_) SDL_DestroyWindow(window_);
         if (initialised_) SDL_Quit();
@@ -120,67 +128,48 @@ class SdlPlatform : public Platform {
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         SDL_RaiseWindow(window_);
 
-        surface_ = SDL_GetWindowSurface(window_);
-        if (!surface_) throw WindowError(SDL_GetError());
-        const SDL_PixelFormat* f = surface_->format;
-        if (f->BytesPerPixel == 4 && surface_->w == width && surface_->h == height) {
-            // Draw straight into the window's own buffer.
-            canvas_.emplace(static_cast<Pixel*>(surface_->pixels), width, height,
-                            surface_->pitch / 4, PixelLayout{f->Rshift, f->Gshift, f->Bshift});
-        } else {
-            canvas_.emplace(width, height);
-            convert_ = true;
-        }
-        canvas_->Fill(canvas_->Colour(0, 0, 0));  // a new window starts black
+        // The back buffer takes the window surface's pixel layout when it has 32-bit pixels,
+        // so that presenting is a plain copy; otherwise SDL converts.
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) throw WindowError(SDL_GetError());
+        const SDL_PixelFormat* f = surface->format;
+        if (f->BytesPerPixel == 4)
+            MakeBackBuffer(width, height, PixelLayout{f->Rshift, f->Gshift, f->Bshift});
+        else
+            MakeBackBuffer(width, height);
         pacer_.Start();
     }
 
-    void SetClsColor(int red, int green, int blue) override {
-        cls_ = canvas_->Colour(red, green, blue);
-    }
-    void SetColor(int red, int green, int blue) override {
-        colour_ = canvas_->Colour(red, green, blue);
-    }
-    void DrawOval(float left, float top, float width, float height) override {
-        canvas_->FillOval(left, top, width, height, colour_);
-    }
-    void DrawRect(float left, float top, float width, float height) override {
-        canvas_->FillRect(left, top, width, height, colour_);
-    }
-    void Cls() override { canvas_->Fill(cls_); }
-
     void Flip() override {
         pacer_.Wait();
-        canvas_->Flush();
-        // Only what changed since the last frame goes to the window, unless the window
-        // needs all of it again (it was uncovered, or shown anew).
-        const bool all = canvas_->TakeChanges(changes_) || exposed_ || convert_;
-        exposed_ = false;
-        if (convert_) {
-            SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-                const_cast<Pixel*>(canvas_->data()), canvas_->width(), canvas_->height(), 32,
-                canvas_->pitch() * 4, SDL_PIXELFORMAT_RGB888);
-            if (frame) {
-                SDL_BlitSurface(frame, nullptr, surface_, nullptr);
-                SDL_FreeSurface(frame);
-            }
+        const Canvas& frame = buffer_->Settled();
+        // Only what changed since the last frame goes to the window, unless the window needs
+        // all of it again: it was uncovered or shown anew, its surface was replaced, or the
+        // last present failed.
+        bool all = buffer_->TakeChanges(changes_) || sendAll_;
+        sendAll_ = false;
+        // SDL may replace the window surface (when the window changes size, say): ask for it
+        // every frame; it is the same surface, and no work, while it stays valid.
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w < frame.width() || surface->h < frame.height()) {
+            sendAll_ = true;  // nothing to draw into now; try again next frame
+            return;
         }
-        if (all) {
-            SDL_UpdateWindowSurface(window_);
-        } else if (!changes_.empty()) {
-            rects_.clear();
-            for (const Canvas::Box& b : changes_)
-                rects_.push_back({b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1});
-            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+        if (surface != surface_) all = true;
+        surface_ = surface;
+        if (all) changes_ = {{0, 0, frame.width() - 1, frame.height() - 1}};
+        if (changes_.empty()) return;
+        if (!CopyToSurface(frame, surface)) {
+            sendAll_ = true;
+            return;
         }
-#ifdef ORBIT_TRACE_PRESENT
-        // Benchmark builds only: when each frame was presented, on the monotonic clock.
-        std::fprintf(
-            stderr, "present %llu\n",
-            static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                std::chrono::steady_clock::now().time_since_epoch())
-                                                .count()));
-#endif
+        rects_.clear();
+        for (const PixelBox& b : changes_)
+            rects_.push_back({b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1});
+        if (SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) !=
+            0)
+            sendAll_ = true;
+        if (afterPresent_) afterPresent_();
     }
 
     bool KeyDown(int code) override {
@@ -193,6 +182,28 @@ class SdlPlatform : public Platform {
     }
 
   private:
+    // Copies the changed areas of the frame into the window surface; false on failure.
+    bool CopyToSurface(const Canvas& frame, SDL_Surface* surface) {
+        const SDL_PixelFormat* f = surface->format;
+        const bool sameLayout =
+            f->BytesPerPixel == 4 && frame.layout() == PixelLayout{f->Rshift, f->Gshift, f->Bshift};
+        if (!sameLayout) {  // a rare window format: let SDL convert the whole frame
+            SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<Pixel*>(frame.data()), frame.width(), frame.height(), 32,
+                frame.width() * 4, SDL_PIXELFORMAT_RGB888);
+            if (!from) return false;
+            const bool ok = SDL_BlitSurface(from, nullptr, surface, nullptr) == 0;
+            SDL_FreeSurface(from);
+            changes_ = {{0, 0, frame.width() - 1, frame.height() - 1}};
+            return ok;
+        }
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        for (const PixelBox& b : changes_)
+            frame.CopyBoxTo(static_cast<Pixel*>(surface->pixels), surface->pitch / 4, b);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        return true;
+    }
+
     // The only place where the window's events are taken in. Close requests are left
     // unread: Esc is the one way to quit.
     void TakeInEvents() {
@@ -215,7 +226,7 @@ class SdlPlatform : public Platform {
                         case SDL_WINDOWEVENT_EXPOSED:
                         case SDL_WINDOWEVENT_RESTORED:
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
-                            exposed_ = true;
+                            sendAll_ = true;
                             break;
                         default:
                             break;
@@ -227,16 +238,13 @@ class SdlPlatform : public Platform {
         }
     }
 
+    std::function<void()> afterPresent_;
     bool initialised_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Surface* surface_ = nullptr;
-    std::optional<Canvas> canvas_;
-    bool convert_ = false;
-    bool exposed_ = true;  // the window must get the whole frame at the next flip
-    std::vector<Canvas::Box> changes_;
+    SDL_Surface* surface_ = nullptr;  // the window surface last presented to
+    bool sendAll_ = true;             // the window must get the whole frame at the next flip
+    std::vector<PixelBox> changes_;
     std::vector<SDL_Rect> rects_;
-    Pixel cls_ = 0;
-    Pixel colour_ = 0;
     KeyboardState keys_;
     SteadyClock clock_;
     FramePacer pacer_{clock_};
@@ -244,8 +252,8 @@ class SdlPlatform : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> MakeSdlPlatform() {
-    return std::make_unique<SdlPlatform>();
+std::unique_ptr<Platform> MakeSdlPlatform(std::function<void()> afterPresent) {
+    return std::make_unique<SdlPlatform>(std::move(afterPresent));
 }
 
 void ChangeToExecutableDirectory() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,8 +15,9 @@ class WindowError : public std::runtime_error {
 };
 
 // The game's window on SDL2. Opening it throws WindowError; destroying it closes the window
-// and releases the display.
-std::unique_ptr<Platform> MakeSdlPlatform();
+// and releases the display. `afterPresent`, when given, runs each time a frame has been sent
+// to the window (the benchmarks time the frames with it).
+std::unique_ptr<Platform> MakeSdlPlatform(std::function<void()> afterPresent = {});
 
 // Makes the folder that holds the executable (symlinks resolved) the current directory, so
 // that the level files beside it are found by their bare names.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/back_buffer.h"
+
 namespace {
 
 const Pixel kInk = 0xABCDEF;
@@ -102,24 +104,25 @@ TEST(Canvas, ArenaCoversItsDiscAndNoCorner) {
         }
 }
 
-TEST(Canvas, DrawsIntoForeignMemoryWithItsPitchAndLayout) {
+TEST(Canvas, CopiesIntoWindowMemoryWithItsPitchAndLayout) {
     std::vector<Pixel> memory(8 * 4, 0x11111111);
-    Canvas canvas(memory.data(), 5, 4, 8, PixelLayout{0, 8, 16});
+    Canvas canvas(5, 4, PixelLayout{0, 8, 16});
     canvas.Fill(canvas.Colour(255, 0, 0));
-    canvas.Flush();                     // the memory is read directly
+    canvas.CopyBoxTo(memory.data(), 8, {0, 0, 4, 3});
     EXPECT_EQ(memory[0], 0x000000FFu);  // red in the low byte in this layout
     EXPECT_EQ(memory[4], 0x000000FFu);
     EXPECT_EQ(memory[5], 0x11111111u);  // past the width, within the pitch: untouched
     EXPECT_EQ(memory[3 * 8 + 4], 0x000000FFu);
 }
 
-// The canvas puts back only what was drawn over its backdrop when a frame repeats it, and
-// reports only the areas that changed. Frames of random shapes, with the backdrop kept,
+// The back buffer puts back only what was drawn over its backdrop when a frame repeats it,
+// and reports only the areas that changed. Frames of random shapes, with the backdrop kept,
 // changed or skipped now and then, must give the same pixels as a canvas that paints every
 // fill in full, in memory and in a window that is sent only the changes.
-TEST(Canvas, RepeatedBackdropsGiveTheSamePixelsAsFullFills) {
+TEST(BackBuffer, RepeatedBackdropsGiveTheSamePixelsAsFullFills) {
     constexpr int kW = 64, kH = 48;
-    Canvas fast(kW, kH), full(kW, kH);
+    BackBuffer fast(kW, kH);
+    Canvas full(kW, kH);
     unsigned seed = 12345;
     auto next = [&](int n) {
         seed = seed * 1103515245u + 12345u;
@@ -132,43 +135,46 @@ TEST(Canvas, RepeatedBackdropsGiveTheSamePixelsAsFullFills) {
         const int what = next(10);
         const Pixel clear = what == 0 ? black : white;
         if (what != 1) {  // now and then a frame is drawn without a fill first
-            fast.Fill(clear);
+            fast.Clear(clear);
             full.Fill(clear);
-            full.Flush();
         }
         const bool otherBackdrop = what == 2;
-        for (Canvas* c : {&fast, &full}) {
+        auto both = [&](auto draw) {
+            draw(fast);
+            draw(full);
+        };
+        both([&](auto& c) {
             if (otherBackdrop)
-                c->FillRect(3, 3, 20, 20, black);
+                c.FillRect(3, 3, 20, 20, black);
             else
-                c->FillOval(2, 2, 60, 44, black);
-        }
+                c.FillOval(2, 2, 60, 44, black);
+        });
         for (int i = next(6); i > 0; --i) {
             const float x = float(next(kW + 40) - 20), y = float(next(kH + 40) - 20);
             const float w = float(next(30)), h = float(next(30));
             const Pixel colour = Pixel(next(3)) * 0x7F7F00u;
             const bool oval = next(2) == 0;
-            for (Canvas* c : {&fast, &full}) {
+            both([&](auto& c) {
                 if (oval)
-                    c->FillOval(x, y, w, h, colour);
+                    c.FillOval(x, y, w, h, colour);
                 else
-                    c->FillRect(x, y, w, h, colour);
-            }
+                    c.FillRect(x, y, w, h, colour);
+            });
         }
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) ASSERT_EQ(fast.At(x, y), full.At(x, y)) << x << "," << y;
         // A window that is sent only the changed areas shows the same picture.
-        std::vector<Canvas::Box> areas;
+        std::vector<PixelBox> areas;
         if (fast.TakeChanges(areas)) areas = {{0, 0, kW - 1, kH - 1}};
-        for (const Canvas::Box& b : areas)
+        for (const PixelBox& b : areas)
             for (int y = b.y0; y <= b.y1; ++y)
                 for (int x = b.x0; x <= b.x1; ++x) window[y * kW + x] = fast.At(x, y);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) ASSERT_EQ(window[y * kW + x], full.At(x, y));
     }
-    fast.Flush();
+    const Canvas& settled = fast.Settled();
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) ASSERT_EQ(fast.data()[y * kW + x], full.At(x, y));
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(settled.data()[y * kW + x], full.At(x, y));
 }
 
 }  // namespace

@@ -36,16 +36,9 @@ struct Game {
         files.files["2"] = Level(level2);
         StartGame(state, platform, files);
     }
-    void Hold(int code, bool down) {
-        if (down)
-            platform.keys.KeyPressed(code, false);
-        else
-            platform.keys.KeyReleased(code);
-    }
     // One frame with A and S held or not; shown and cleared as the game loop does.
     Ending Frame(bool a = false, bool s = false) {
-        Hold(kKeyA, a);
-        Hold(kKeyS, s);
+        platform.SetInput({a, s});
         const Ending e = StepFrame(state, platform, files);
         if (e == Ending::None) {
             platform.Flip();
@@ -270,7 +263,7 @@ TEST(RunGame, EscQuitsAfterTheFrameIsShownAndCleared) {
         EXPECT_EQ(RunGame(state, platform, files), Ending::Quit);
         EXPECT_EQ(platform.flips, 5);
         EXPECT_EQ(platform.calls.back().kind, HeadlessPlatform::Call::Cls);
-        EXPECT_EQ(platform.canvas.At(320, 320), kWhite);
+        EXPECT_EQ(platform.canvas().At(320, 320), kWhite);
     }
 }
 

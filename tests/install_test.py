@@ -8,8 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-import window_test
-from window_test import YELLOW, Case, Game, colour
+from xharness import YELLOW, Case, colour
 
 BUILD = os.path.abspath(os.environ.get("ORBIT_BUILD_DIR", "../build"))
 

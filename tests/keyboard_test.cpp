@@ -2,39 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include "game/constants.h"
+
 namespace {
 
 TEST(Keyboard, CountsPressesOnceAndForgetsThemWhenAsked) {
     KeyboardState k;
-    k.KeyPressed(27, false);
-    k.KeyPressed(27, true);  // auto-repeat
-    k.KeyPressed(27, true);
-    k.KeyReleased(27);  // released before anyone asked: the press still counts
-    EXPECT_FALSE(k.Held(27));
-    EXPECT_EQ(k.TakePresses(27), 1);
-    EXPECT_EQ(k.TakePresses(27), 0);
-    k.KeyPressed(27, false);
-    k.KeyReleased(27);
-    k.KeyPressed(27, false);
-    EXPECT_EQ(k.TakePresses(27), 2);
-    EXPECT_TRUE(k.Held(27));
+    k.KeyPressed(kKeyEsc, false);
+    k.KeyPressed(kKeyEsc, true);  // auto-repeat
+    k.KeyPressed(kKeyEsc, true);
+    k.KeyReleased(kKeyEsc);  // released before anyone asked: the press still counts
+    EXPECT_FALSE(k.Held(kKeyEsc));
+    EXPECT_EQ(k.TakePresses(kKeyEsc), 1);
+    EXPECT_EQ(k.TakePresses(kKeyEsc), 0);
+    k.KeyPressed(kKeyEsc, false);
+    k.KeyReleased(kKeyEsc);
+    k.KeyPressed(kKeyEsc, false);
+    EXPECT_EQ(k.TakePresses(kKeyEsc), 2);
+    EXPECT_TRUE(k.Held(kKeyEsc));
 }
 
 TEST(Keyboard, FocusChangeReleasesEveryKeyAndDropsEveryPress) {
     KeyboardState k;
-    k.KeyPressed(65, false);
-    k.KeyPressed(27, false);
+    k.KeyPressed(kKeyA, false);
+    k.KeyPressed(kKeyEsc, false);
     k.FocusChanged();
-    EXPECT_FALSE(k.Held(65));
-    EXPECT_EQ(k.TakePresses(27), 0);
+    EXPECT_FALSE(k.Held(kKeyA));
+    EXPECT_EQ(k.TakePresses(kKeyEsc), 0);
     // A key still down on return reads as released until it is pressed anew; a repeat
     // event from it does not bring it back as a press.
-    k.KeyPressed(65, true);
-    EXPECT_FALSE(k.Held(65));
-    EXPECT_EQ(k.TakePresses(65), 0);
-    k.KeyReleased(65);
-    k.KeyPressed(65, false);
-    EXPECT_TRUE(k.Held(65));
+    k.KeyPressed(kKeyA, true);
+    EXPECT_FALSE(k.Held(kKeyA));
+    EXPECT_EQ(k.TakePresses(kKeyA), 0);
+    k.KeyReleased(kKeyA);
+    k.KeyPressed(kKeyA, false);
+    EXPECT_TRUE(k.Held(kKeyA));
 }
 
 TEST(Keyboard, UnknownCodesAreIgnored) {

@@ -5,7 +5,7 @@
 namespace {
 
 TEST(LevelText, PacksCoinsThenObstaclesInTextOrder) {
-    const LevelData level = ParseLevelText(
+    const Level level = ParseLevelText(
         "# a comment\n"
         "obstacle 400 320   # after the coin in the file\n"
         "\n"
@@ -16,7 +16,7 @@ TEST(LevelText, PacksCoinsThenObstaclesInTextOrder) {
 
 TEST(LevelText, RoundTripsThroughBinaryAndText) {
     const std::string text = "coin 0 65535\ncoin 4660 7\nobstacle 1 2\n";
-    const LevelData level = ParseLevelText(text);
+    const Level level = ParseLevelText(text);
     EXPECT_EQ(LevelToText(DecodeLevel(EncodeLevel(level))), text);
 }
 
@@ -57,9 +57,9 @@ TEST(LevelText, DecodeReportsShortFilesAndTrailingBytes) {
         EXPECT_STREQ(e.what(), "ends after 9 bytes; its counts need 10");
     }
     size_t trailing = 0;
-    const LevelData level = DecodeLevel({0x00, 0x01, 1, 0, 2, 0, 0xEE, 0xEE}, &trailing);
+    const Level level = DecodeLevel({0x00, 0x01, 1, 0, 2, 0, 0xEE, 0xEE}, &trailing);
     EXPECT_EQ(trailing, 2u);
-    EXPECT_EQ(level.obstacles, (std::vector<LevelPoint>{{1, 2}}));
+    EXPECT_EQ(level.Objects, (std::vector<TCoin>{{1, 2, 1}}));  // one obstacle
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The level maker's tools: check, render and the solver, whose plans are proved by
 // replaying them through the game's own frames.
-#include "tools/level_tools.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,16 +7,21 @@
 #include <iterator>
 
 #include "game/game.h"
+#include "levels/level_text.h"
 #include "levels/memory_files.h"
 #include "platform/headless.h"
+#include "tools/check.h"
+#include "tools/png.h"
+#include "tools/render.h"
+#include "tools/solver.h"
 
 namespace {
 
-LevelData Text(const std::string& text) {
+Level Text(const std::string& text) {
     return ParseLevelText(text);
 }
 
-LevelData Shipped(int n) {
+Level Shipped(int n) {
     std::ifstream in(std::string(ORBIT_SOURCE_DIR) + "/levels/data/" + std::to_string(n) + ".txt");
     return ParseLevelText(std::string(std::istreambuf_iterator<char>(in), {}));
 }
@@ -36,7 +39,7 @@ struct Replay {
     std::vector<int> levelAt;  // Level after each shown frame
 };
 
-Replay PlayInGame(const LevelData& one, const LevelData& two, const Plan& plan) {
+Replay PlayInGame(const Level& one, const Level& two, const Plan& plan) {
     GameState state;
     HeadlessPlatform platform(false);
     MemoryLevelFiles files;
@@ -44,15 +47,7 @@ Replay PlayInGame(const LevelData& one, const LevelData& two, const Plan& plan) 
     files.files["2"] = EncodeLevel(two);
     Replay replay{Ending::None, 0, {}};
     auto keysFor = [&](size_t frame) {  // frame counts from 0
-        const int8_t step = frame < plan.size() ? plan[frame] : 0;
-        if (step > 0)
-            platform.keys.KeyPressed(kKeyA, false);
-        else
-            platform.keys.KeyReleased(kKeyA);
-        if (step < 0)
-            platform.keys.KeyPressed(kKeyS, false);
-        else
-            platform.keys.KeyReleased(kKeyS);
+        platform.SetInput(InputOf(frame < plan.size() ? plan[frame] : 0));
     };
     keysFor(0);
     platform.onFlip = [&](HeadlessPlatform& p) {
@@ -158,7 +153,7 @@ TEST(Solve, PlansWinInTheGameInTheFrameTheSolverSays) {
         const SolveResult r = SolveLevel(Text(text));
         ASSERT_EQ(r.status, SolveResult::Won);
         // Level 2 is empty: it is left at the end of its first frame, which ends the game.
-        const Replay replay = PlayInGame(Text(text), LevelData{}, r.plan);
+        const Replay replay = PlayInGame(Text(text), Level{}, r.plan);
         EXPECT_EQ(replay.ending, Ending::GameComplete);
         ASSERT_GE(replay.levelAt.size(), r.plan.size());
         EXPECT_EQ(replay.levelAt[r.plan.size() - 1], 2);  // advanced in the plan's last frame
@@ -171,7 +166,7 @@ TEST(Solve, PlansWinInTheGameInTheFrameTheSolverSays) {
 // The proof that the shipped game can be won: the solver's plans for both levels, played
 // by the game's own frames from the game's start, end it by collecting the last coin.
 TEST(Solve, ShippedLevelsCanBeWon) {
-    const LevelData one = Shipped(1), two = Shipped(2);
+    const Level one = Shipped(1), two = Shipped(2);
     const SolveResult first = SolveLevel(one);
     ASSERT_EQ(first.status, SolveResult::Won);
     SolveOptions from;

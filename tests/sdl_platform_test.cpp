@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "game/constants.h"
+
 namespace {
 
 void PushKey(Uint32 type, SDL_Keycode key, bool repeat = false) {
@@ -29,25 +31,25 @@ class SdlWindow : public testing::Test {
         platform = MakeSdlPlatform();
         platform->OpenWindow(640, 640);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        platform->KeyHits(27);
+        platform->KeyHits(kKeyEsc);
     }
     std::unique_ptr<Platform> platform;
 };
 
 TEST_F(SdlWindow, KeysAreHeldAndCountedByTheirCodes) {
     PushKey(SDL_KEYDOWN, SDLK_a);
-    EXPECT_TRUE(platform->KeyDown(65));
-    EXPECT_FALSE(platform->KeyDown(83));
+    EXPECT_TRUE(platform->KeyDown(kKeyA));
+    EXPECT_FALSE(platform->KeyDown(kKeyS));
     PushKey(SDL_KEYDOWN, SDLK_s);
     PushKey(SDL_KEYDOWN, SDLK_s, true);
     PushKey(SDL_KEYDOWN, SDLK_s, true);
-    EXPECT_TRUE(platform->KeyDown(83));
-    EXPECT_EQ(platform->KeyHits(83), 1);  // auto-repeat counts once
+    EXPECT_TRUE(platform->KeyDown(kKeyS));
+    EXPECT_EQ(platform->KeyHits(kKeyS), 1);  // auto-repeat counts once
     PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
     PushKey(SDL_KEYUP, SDLK_ESCAPE);
-    EXPECT_EQ(platform->KeyHits(27), 1);  // released before the query: still a press
+    EXPECT_EQ(platform->KeyHits(kKeyEsc), 1);  // released before the query: still a press
     PushKey(SDL_KEYUP, SDLK_a);
-    EXPECT_FALSE(platform->KeyDown(65));
+    EXPECT_FALSE(platform->KeyDown(kKeyA));
 }
 
 TEST_F(SdlWindow, FocusLossAndGainClearHeldKeysAndPresses) {
@@ -56,8 +58,8 @@ TEST_F(SdlWindow, FocusLossAndGainClearHeldKeysAndPresses) {
         PushKey(SDL_KEYDOWN, SDLK_a);
         PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
         PushWindow(focus);
-        EXPECT_FALSE(platform->KeyDown(65));
-        EXPECT_EQ(platform->KeyHits(27), 0);
+        EXPECT_FALSE(platform->KeyDown(kKeyA));
+        EXPECT_EQ(platform->KeyHits(kKeyEsc), 0);
     }
 }
 
@@ -67,9 +69,9 @@ TEST_F(SdlWindow, CloseRequestsChangeNothing) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    EXPECT_TRUE(platform->KeyDown(65));
-    EXPECT_EQ(platform->KeyHits(65), 1);
-    EXPECT_EQ(platform->KeyHits(27), 0);
+    EXPECT_TRUE(platform->KeyDown(kKeyA));
+    EXPECT_EQ(platform->KeyHits(kKeyA), 1);
+    EXPECT_EQ(platform->KeyHits(kKeyEsc), 0);
 }
 
 TEST_F(SdlWindow, DrawingAndTheFlipTakeInNoEvents) {
@@ -80,7 +82,7 @@ TEST_F(SdlWindow, DrawingAndTheFlipTakeInNoEvents) {
     platform->Flip();
     platform->Cls();
     EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 1);
-    EXPECT_EQ(platform->KeyHits(27), 1);
+    EXPECT_EQ(platform->KeyHits(kKeyEsc), 1);
 }
 
 TEST_F(SdlWindow, FlipPacesTheFrames) {
@@ -89,6 +91,29 @@ TEST_F(SdlWindow, FlipPacesTheFrames) {
     const Uint64 took = SDL_GetTicks64() - start;
     EXPECT_GE(took, 450u);  // 30 frames of 16, 17, 17 ms (500 ms) from the window's opening
     EXPECT_LT(took, 2000u);
+}
+
+// SDL replaces a window's surface when the window changes size. The next frame must then be
+// sent whole into the new surface, not drawn into the old one's freed memory.
+TEST_F(SdlWindow, SendsTheWholeFrameToAReplacedWindowSurface) {
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    platform->SetColor(255, 0, 0);
+    platform->DrawRect(0, 0, 640, 640);
+    platform->Flip();
+    SDL_SetWindowSize(window, 320, 320);
+    SDL_SetWindowSize(window, 640, 640);
+    platform->KeyHits(kKeyEsc);  // the window's events are taken in, as every frame does
+    platform->Flip();            // nothing drawn since: only a full resend can show red
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->format->BytesPerPixel, 4);
+    const Uint32 red = SDL_MapRGB(surface->format, 255, 0, 0);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 639}, std::pair{320, 17}}) {
+        const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        EXPECT_EQ(reinterpret_cast<const Uint32*>(row)[x], red) << x << "," << y;
+    }
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 // Draws the game's icon with the game's own rasteriser: the arena, the player on its orbit,
 // a coin and an obstacle, on a transparent background. Usage: make-icon SIZE OUT.png
-#include <png.h>
-
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "platform/canvas.h"
+#include "tools/files.h"
+#include "tools/png.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -24,18 +22,8 @@ int main(int argc, char** argv) {
     canvas.FillOval(16 * s, 42 * s, 8 * s, 8 * s, canvas.Colour(255, 255, 0));
     canvas.FillRect(40 * s, 44 * s, 9 * s, 9 * s, canvas.Colour(255, 0, 0));
 
-    std::vector<uint8_t> rgba;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const Pixel p = canvas.At(x, y);
-            rgba.insert(rgba.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p),
-                                     uint8_t(p == clear ? 0 : 255)});
-        }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, argv[2], 0, rgba.data(), 0, nullptr)) {
+    const std::string png = EncodePng(canvas, clear);
+    if (png.empty() || !WriteFileAtomically(argv[2], png)) {
         std::fprintf(stderr, "make-icon: cannot write %s\n", argv[2]);
         return 1;
     }

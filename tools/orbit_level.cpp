@@ -1,7 +1,9 @@
 // orbit-level: the level maker's tool. Packs readable level texts into the game's level
 // files and back, checks a level for mistakes, draws it, and proves it can be won.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -9,7 +11,11 @@
 #include <vector>
 
 #include "levels/level_text.h"
-#include "tools/level_tools.h"
+#include "tools/check.h"
+#include "tools/files.h"
+#include "tools/png.h"
+#include "tools/render.h"
+#include "tools/solver.h"
 
 namespace {
 
@@ -48,20 +54,28 @@ bool ReadAll(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
-// Reads a level file; reports a problem and returns false when it cannot.
-bool LoadLevelFile(const std::string& path, LevelData& level) {
-    std::string raw;
-    if (!ReadAll(path, raw)) {
+// Reads a level file, no more of it than a level can hold; reports a problem and returns
+// false when it cannot.
+bool LoadLevelFile(const std::string& path, Level& level) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes(kLargestLevelFile);
+    if (in) in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!in && (in.bad() || !in.eof())) {
         std::cerr << "orbit-level: cannot read " << path << "\n";
         return false;
     }
+    bytes.resize(static_cast<size_t>(in.gcount()));
     size_t trailing = 0;
     try {
-        level = DecodeLevel(std::vector<uint8_t>(raw.begin(), raw.end()), &trailing);
-    } catch (const std::runtime_error& e) {
+        level = DecodeLevel(bytes, &trailing);
+    } catch (const LevelFileError& e) {
         std::cerr << "orbit-level: " << path << " " << e.what() << "\n";
         return false;
     }
+    // The bytes past what was read count too, when the file says how long it is.
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > bytes.size()) trailing += static_cast<size_t>(size - bytes.size());
     if (trailing > 0)
         std::cerr << "warning: " << path << " has " << trailing
                   << " bytes after its last entry; the game ignores them\n";
@@ -74,7 +88,7 @@ int Pack(const std::string& source, const std::string& target) {
         std::cerr << "orbit-level: cannot read " << source << "\n";
         return 1;
     }
-    LevelData level;
+    Level level;
     try {
         level = ParseLevelText(text);
     } catch (const LevelTextError& e) {
@@ -90,27 +104,28 @@ int Pack(const std::string& source, const std::string& target) {
 }
 
 int Dump(const std::string& path) {
-    LevelData level;
+    Level level;
     if (!LoadLevelFile(path, level)) return 1;
     std::cout << LevelToText(level);
     return 0;
 }
 
 int Check(const std::string& path) {
-    LevelData level;
+    Level level;
     if (!LoadLevelFile(path, level)) return 1;
     const std::vector<std::string> warnings = CheckLevel(level);
     for (const std::string& w : warnings) std::cout << path << ": " << w << "\n";
     if (warnings.empty())
-        std::cout << path << ": " << level.coins.size() << " coins and " << level.obstacles.size()
+        std::cout << path << ": " << level.Coins << " coins and "
+                  << level.Objects.size() - static_cast<size_t>(level.Coins)
                   << " obstacles; nothing to warn about\n";
     return warnings.empty() ? 0 : 1;
 }
 
 int Render(const std::string& path, const std::string& out) {
-    LevelData level;
+    Level level;
     if (!LoadLevelFile(path, level)) return 1;
-    Canvas canvas(640, 640);
+    Canvas canvas(kWindowSize, kWindowSize);
     RenderLevel(level, canvas);
     const std::string png = EncodePng(canvas);
     if (png.empty() || !WriteFileAtomically(out, png)) {
@@ -134,8 +149,9 @@ int Solve(const std::vector<std::string>& args) {
             } else if (a == "--radius" && hasValue) {
                 size_t used = 0;
                 const int r = std::stoi(args[++i], &used);
-                if (used != args[i].size() || r < -294 || r > 294)
-                    return Usage("--radius takes a whole number from -294 to 294");
+                if (used != args[i].size() || r < -kMaxRadius || r > kMaxRadius)
+                    return Usage("--radius takes a whole number from " +
+                                 std::to_string(-kMaxRadius) + " to " + std::to_string(kMaxRadius));
                 options.radius = r;
             } else if (a == "--plan-out" && hasValue) {
                 planOut = args[++i];
@@ -149,7 +165,7 @@ int Solve(const std::vector<std::string>& args) {
         }
     }
     if (path.empty()) return Usage("solve needs a level file");
-    LevelData level;
+    Level level;
     if (!LoadLevelFile(path, level)) return 1;
 
     const auto begin = std::chrono::steady_clock::now();

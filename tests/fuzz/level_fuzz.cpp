@@ -25,14 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int frame = 0; frame < 300; ++frame) {
             HeadlessPlatform& platform = frame < 3 || frame % 64 == 0 ? drawing : counting;
             const uint8_t keys = size > 0 ? data[frame % size] : 0;
-            if (keys & 1)
-                platform.keys.KeyPressed(kKeyA, false);
-            else
-                platform.keys.KeyReleased(kKeyA);
-            if (keys & 2)
-                platform.keys.KeyPressed(kKeyS, false);
-            else
-                platform.keys.KeyReleased(kKeyS);
+            platform.SetInput({(keys & 1) != 0, (keys & 2) != 0});
             if (StepFrame(state, platform, files) != Ending::None) break;
         }
     } catch (const ReadError&) {

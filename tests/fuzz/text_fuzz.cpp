@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    LevelData level;
+    Level level;
     try {
         level = ParseLevelText(text);
     } catch (const LevelTextError& e) {
@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::vector<uint8_t> bytes = EncodeLevel(level);
-    if (bytes.size() != 2 + 4 * (level.coins.size() + level.obstacles.size())) std::abort();
-    const LevelData decoded = DecodeLevel(bytes);
+    if (bytes.size() != 2 + 4 * level.Objects.size()) std::abort();
+    const Level decoded = DecodeLevel(bytes);
     if (!(decoded == level)) std::abort();
     if (!(ParseLevelText(LevelToText(decoded)) == level)) std::abort();
     return 0;

@@ -1,0 +1,253 @@
+#!/usr/bin/python3
+"""The harness for running the real game in a real X server: an Xvfb of its own (with a
+window manager if asked), the game started from a fresh folder with the level files of a case,
+its window found by process id, its pixels read back, keys sent with xdotool, and waits that
+each have a deadline. The window, install and bench scripts share it.
+"""
+
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import numpy as np
+from Xlib import X, Xatom
+from Xlib import display as xdisplay
+
+ORBIT = os.path.abspath(os.environ.get("ORBIT_BIN", "build/orbit"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+WHITE, BLACK, YELLOW, RED = (255, 255, 255), (0, 0, 0), (255, 255, 0), (255, 0, 0)
+START = (334, 320)  # the player's centre in the first frame
+
+
+def level(coins=(), obstacles=()):
+    """A level file: counts, then coins and obstacles as 16-bit little-endian X, Y."""
+    data = bytes([len(coins), len(obstacles)])
+    for x, y in list(coins) + list(obstacles):
+        data += x.to_bytes(2, "little") + y.to_bytes(2, "little")
+    return data
+
+
+EMPTY = level()
+FAR_COIN = level(coins=[(1000, 1000)])  # never collected: the level can only time out
+
+
+def wait_for(predicate, timeout, what):
+    """Polls until predicate() returns something true; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value is not None and value is not False:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.01)
+
+
+class XServer:
+    """An Xvfb of its own, on a display number it picks itself."""
+
+    def __init__(self, width=1280, height=1024, window_manager=False):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                self.proc.kill()
+                raise AssertionError("Xvfb did not start within 20 s")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise AssertionError("Xvfb exited at start")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.x = xdisplay.Display(self.name)
+        self.root = self.x.screen().root
+        self.size = (width, height)
+        self.wm = None
+        if window_manager:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"],
+                                       env=dict(os.environ, DISPLAY=self.name),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+            wait_for(lambda: self.root.get_full_property(check, Xatom.WINDOW) is not None, 20,
+                     "the window manager")
+
+    def close(self):
+        if self.wm:
+            self.wm.terminate()
+            self.wm.wait(10)
+        self.x.close()
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),
+                       check=True, timeout=10)
+
+
+class Game:
+    """One run of the game, from a fresh folder holding a copy of it and the given levels."""
+
+    def __init__(self, server, levels, exe=None, cwd=None, env=None, wrap=(), modes=None):
+        self.server = server
+        self.dir = tempfile.mkdtemp(prefix="orbit-window-")
+        self.exe = os.path.join(self.dir, "orbit")
+        shutil.copy(ORBIT, self.exe)
+        for name, data in levels.items():
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(data)
+        for name, mode in (modes or {}).items():
+            os.chmod(os.path.join(self.dir, name), mode)
+        if env is None:
+            env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
+            env["DISPLAY"] = server.name
+        self.stderr_path = os.path.join(self.dir, "stderr")
+        with open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen([*wrap, exe(self) if callable(exe) else self.exe],
+                                         cwd=cwd or self.dir, env=env, stderr=err)
+        self.started = time.monotonic()
+        self._window = None
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # -- the process --
+    def wait_exit(self, timeout=10):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the game still runs after {timeout} s")
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read()
+
+    def running(self):
+        return self.proc.poll() is None
+
+    # -- the window --
+    def window(self, timeout=15):
+        if self._window is None:
+            try:
+                self._window = wait_for(self._find_window, timeout, "the game's window")
+            except AssertionError as e:
+                raise AssertionError(f"{e}; windows of the game: {self._describe()}") from None
+        return self._window
+
+    def _describe(self):
+        """The windows that carry the game's process id, for a failure message."""
+        x = self.server.x
+        pid_atom = x.intern_atom("_NET_WM_PID")
+        found = []
+        for w in self._all_windows(self.server.root):
+            try:
+                pid = w.get_full_property(pid_atom, Xatom.CARDINAL)
+                if pid and pid.value[0] == self.proc.pid:
+                    found.append((hex(w.id), w.get_attributes().map_state))
+            except Exception:
+                continue
+        return found or "none"
+
+    def _find_window(self):
+        if not self.running():
+            raise AssertionError(f"the game exited ({self.proc.returncode}) before its window "
+                                 f"appeared: {self.stderr()!r}")
+        x = self.server.x
+        pid_atom = x.intern_atom("_NET_WM_PID")
+        for w in self._all_windows(self.server.root):
+            try:
+                pid = w.get_full_property(pid_atom, Xatom.CARDINAL)
+                if (pid and pid.value[0] == self.proc.pid and
+                        w.get_attributes().map_state == X.IsViewable):
+                    return w
+            except Exception:  # a window that went away meanwhile
+                continue
+        return None
+
+    def _all_windows(self, parent):
+        for w in parent.query_tree().children:
+            yield w
+            yield from self._all_windows(w)
+
+    def client_origin(self):
+        """The top-left corner of the drawing area in screen pixels."""
+        r = self.window().translate_coords(self.server.root, 0, 0)
+        return (-r.x, -r.y)
+
+    def grab(self):
+        """The drawing area as an array [y, x] of (r, g, b)."""
+        raw = self.window().get_image(0, 0, 640, 640, X.ZPixmap, 0xFFFFFFFF).data
+        bgrx = np.frombuffer(raw, dtype=np.uint8).reshape(640, 640, 4)
+        return bgrx[:, :, 2::-1]
+
+    def wait_for_play(self, timeout=10):
+        """Waits until the background has turned white: the game draws its second frame."""
+        return wait_for(lambda: self._white_corners(), timeout, "the game's second frame")
+
+    def _white_corners(self):
+        img = self.grab()
+        return img if all(tuple(img[y, x]) == WHITE for x, y in
+                          ((0, 0), (639, 0), (0, 639), (639, 639))) else None
+
+    def player(self, img=None):
+        """The centre of the white disc inside the arena, as an offset from (320, 320)."""
+        img = self.grab() if img is None else img
+        ys, xs = np.mgrid[0:640, 0:640]
+        inside = (xs + 0.5 - 320) ** 2 + (ys + 0.5 - 320) ** 2 < 300 ** 2
+        white = np.all(img == WHITE, axis=2) & inside
+        if white.sum() < 200:
+            return None
+        return (xs[white].mean() + 0.5 - 320, ys[white].mean() + 0.5 - 320)
+
+    def white_in_arena(self):
+        """How many white pixels the arena holds: one player disc is about 800."""
+        img = self.grab()
+        ys, xs = np.mgrid[0:640, 0:640]
+        inside = (xs + 0.5 - 320) ** 2 + (ys + 0.5 - 320) ** 2 < 300 ** 2
+        return int((np.all(img == WHITE, axis=2) & inside).sum())
+
+    def distance(self):
+        p = self.player()
+        return None if p is None else float(np.hypot(*p))
+
+    def key(self, action, name):
+        self.server.xdotool(action, name)
+
+
+class Case(unittest.TestCase):
+    server_size = (1280, 1024)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer(*cls.server_size)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def game(self, levels, **kw):
+        g = Game(self.server, levels, **kw)
+        self.addCleanup(g.close)
+        return g
+
+
+def colour(img, x, y):
+    return tuple(int(c) for c in img[y, x])

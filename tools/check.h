@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/rules.h"
+#include "levels/level_file.h"
+
+// Where the player stands at the end of the first frame with no key held.
+Point StartPosition();
+
+// What `check` finds worth a warning, one line each; empty when the level looks sound.
+std::vector<std::string> CheckLevel(const Level& level);

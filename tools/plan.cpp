@@ -1,0 +1,71 @@
+#include "tools/plan.h"
+
+#include <sstream>
+#include <stdexcept>
+
+FrameInput InputOf(int8_t step) {
+    return {step > 0, step < 0};
+}
+
+namespace {
+
+char KeyOf(int8_t step) {
+    return step > 0 ? 'A' : step < 0 ? 'S' : '-';
+}
+
+int8_t StepOf(const std::string& key) {
+    return key == "A" ? 1 : key == "S" ? -1 : 0;
+}
+
+template <typename F>
+void ForRuns(const Plan& plan, F f) {
+    for (size_t i = 0; i < plan.size();) {
+        size_t j = i;
+        while (j < plan.size() && plan[j] == plan[i]) ++j;
+        f(KeyOf(plan[i]), j - i);
+        i = j;
+    }
+}
+
+}  // namespace
+
+std::string PlanSummary(const Plan& plan) {
+    std::string out;
+    ForRuns(plan, [&](char key, size_t n) {
+        if (!out.empty()) out += ' ';
+        out += key;
+        out += "\u00d7" + std::to_string(n);
+    });
+    return out;
+}
+
+std::string PlanToText(const Plan& plan) {
+    std::string out = "# orbit key plan: one run a line, A (A held), S (S held) or - (neither)\n";
+    ForRuns(plan, [&](char key, size_t n) {
+        out += key;
+        out += ' ';
+        out += std::to_string(n);
+        out += '\n';
+    });
+    return out;
+}
+
+Plan PlanFromText(const std::string& text) {
+    Plan plan;
+    std::istringstream in(text);
+    int lineNo = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string key;
+        long count = 0;
+        if (!(words >> key)) continue;
+        std::string extra;
+        if (!(words >> count) || count <= 0 || (words >> extra) ||
+            (key != "A" && key != "S" && key != "-"))
+            throw std::runtime_error("plan line " + std::to_string(lineNo) +
+                                     ": expected A, S or - and a positive count");
+        plan.insert(plan.end(), static_cast<size_t>(count), StepOf(key));
+    }
+    return plan;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// Key plans: what a player holds in each frame of a level, as the solver finds it and as a
+// level maker saves it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/rules.h"
+
+// For each frame: +1 (A held), -1 (S held) or 0 (neither).
+using Plan = std::vector<int8_t>;
+
+// The keys a plan's step holds.
+FrameInput InputOf(int8_t step);
+
+// "A×12 -×30 S×5": run lengths of the plan.
+std::string PlanSummary(const Plan& plan);
+
+// The plan file: one run a line, "A 12", "- 30" or "S 5"; "#" comments.
+std::string PlanToText(const Plan& plan);
+Plan PlanFromText(const std::string& text);  // throws std::runtime_error naming the line
