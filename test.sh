@@ -41,6 +41,15 @@ else
     failed+=("fuzz build")
 fi
 
+echo "== the browser build (build-web/) and its test driver"
+command -v npm >/dev/null || ensure_packages nodejs npm || exit 1
+ensure_packages emscripten chromium || exit 1
+if [ ! -d tests/web/node_modules ]; then
+    (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null) ||
+        failed+=("browser test driver")
+fi
+scripts/web.sh --build || failed+=("browser build")
+
 echo "== the whole suite (build/)"
 if build_orbit build -DBUILD_TESTING=ON; then
     ctest --test-dir build -j "$jobs" --output-on-failure || failed+=(tests)

@@ -69,13 +69,17 @@ Ending StepFrame(GameState& state, Platform& platform, LevelFiles& files) {
     return Ending::None;
 }
 
+bool EndFrame(Platform& platform) {
+    platform.Flip();
+    platform.Cls();
+    return platform.KeyHits(kKeyEsc) > 0;
+}
+
 Ending RunGame(GameState& state, Platform& platform, LevelFiles& files) {
     StartGame(state, platform, files);
     for (;;) {
         if (const Ending ending = StepFrame(state, platform, files); ending != Ending::None)
             return ending;
-        platform.Flip();
-        platform.Cls();
-        if (platform.KeyHits(kKeyEsc) > 0) return Ending::Quit;
+        if (EndFrame(platform)) return Ending::Quit;
     }
 }

@@ -20,6 +20,10 @@ void StartGame(GameState& state, Platform& platform, LevelFiles& files);
 // stopped the frame, or Ending::None.
 Ending StepFrame(GameState& state, Platform& platform, LevelFiles& files);
 
+// The end of a frame that goes on: presents it (paced), clears the back buffer and asks
+// whether Esc was pressed. True when it was: the game ends, the frame shown.
+bool EndFrame(Platform& platform);
+
 // The whole game: StartGame, then frames until one of the endings. Read and open errors of
 // the level files propagate as exceptions.
 Ending RunGame(GameState& state, Platform& platform, LevelFiles& files);

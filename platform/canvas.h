@@ -12,9 +12,10 @@ struct PixelLayout {
     int redShift = 16;
     int greenShift = 8;
     int blueShift = 0;
+    Pixel opaque = 0;  // bits set in every pixel (an alpha channel at full, where there is one)
     Pixel Pack(int r, int g, int b) const {
         return (Pixel(r & 255) << redShift) | (Pixel(g & 255) << greenShift) |
-               (Pixel(b & 255) << blueShift);
+               (Pixel(b & 255) << blueShift) | opaque;
     }
     bool operator==(const PixelLayout&) const = default;
 };

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "game/game.h"
+#include "platform/frame_hash.h"
+
 void HeadlessPlatform::SetInput(FrameInput input) {
     for (auto [code, held] : {std::pair{kKeyA, input.a}, std::pair{kKeyS, input.s}}) {
         if (held == keys.Held(code)) continue;
@@ -50,4 +53,23 @@ void HeadlessPlatform::Flip() {
         shown.assign(frame.data(), frame.data() + size_t(frame.width()) * frame.height());
     }
     if (onFlip) onFlip(*this);
+}
+
+ScriptedGame PlayScript(LevelFiles& files, const std::vector<FrameInput>& script) {
+    ScriptedGame game;
+    HeadlessPlatform platform;
+    auto keysFor = [&](size_t frame) {  // frames count from 0
+        if (frame < script.size())
+            platform.SetInput(script[frame]);
+        else
+            platform.keys.KeyPressed(kKeyEsc, false);
+    };
+    keysFor(0);
+    platform.onFlip = [&](HeadlessPlatform& p) {
+        game.hashes.push_back(FrameHash(p.canvas().Settled()));
+        keysFor(static_cast<size_t>(p.flips));
+    };
+    GameState state;
+    game.ending = RunGame(state, platform, files);
+    return game;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/rules.h"
+#include "levels/stream.h"
 #include "platform/drawing_platform.h"
 #include "platform/keyboard.h"
 
@@ -53,3 +54,11 @@ class HeadlessPlatform : public DrawingPlatform {
     }
     bool draw_;
 };
+
+// A whole game played headless from a key script: one FrameInput a frame; when the script
+// runs out and the game still goes on, Esc is pressed. What every platform must agree on.
+struct ScriptedGame {
+    Ending ending = Ending::None;
+    std::vector<uint64_t> hashes;  // FrameHash of every frame presented, in order
+};
+ScriptedGame PlayScript(LevelFiles& files, const std::vector<FrameInput>& script);
