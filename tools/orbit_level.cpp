@@ -31,6 +31,7 @@ const char* kUsage =
     "                          find the fewest frames that collect every coin without\n"
     "                          touching an obstacle; A and R are the Angle and Radius the\n"
     "                          level starts with (default 0 and 15, the game's start)\n"
+    "  --version               print the version\n"
     "\n"
     "A level text has one object a line, \"coin X Y\" or \"obstacle X Y\" with X and Y in\n"
     "0-65535; \"#\" starts a comment and blank lines are allowed. The level file lists the\n"
@@ -205,6 +206,10 @@ int main(int argc, char** argv) {
     const std::string& cmd = args[0];
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {
         std::cout << kUsage;
+        return 0;
+    }
+    if (cmd == "--version") {
+        std::cout << "orbit-level " ORBIT_VERSION "\n";
         return 0;
     }
     if (cmd == "pack" && args.size() == 3) return Pack(args[1], args[2]);
