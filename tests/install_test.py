@@ -32,15 +32,20 @@ class Install(Case):
         for name in ("orbit", "1", "2", "orbit-level"):
             self.assertTrue(os.path.isfile(os.path.join(p, "lib/orbit", name)), name)
         self.assertEqual(os.readlink(os.path.join(p, "games/orbit")), "../lib/orbit/orbit")
-        self.assertEqual(os.readlink(os.path.join(p, "bin/orbit-level")),
+        self.assertEqual(os.readlink(os.path.join(p, "games/orbit-level")),
                          "../lib/orbit/orbit-level")
+        self.assertFalse(os.path.exists(os.path.join(p, "bin")))
         for size in (48, 64, 128, 256):
             with open(os.path.join(p, f"share/icons/hicolor/{size}x{size}/apps/orbit.png"),
                       "rb") as f:
                 head = f.read(24)
             self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
             self.assertEqual(int.from_bytes(head[16:20], "big"), size)
-        r = subprocess.run([os.path.join(p, "bin/orbit-level"), "check",
+        for doc in ("share/man/man6/orbit.6.gz", "share/man/man1/orbit-level.1.gz",
+                    "share/doc/orbit/copyright", "share/doc/orbit/changelog.gz",
+                    "share/metainfo/invalid.example.orbit.metainfo.xml"):
+            self.assertTrue(os.path.isfile(os.path.join(p, doc)), doc)
+        r = subprocess.run([os.path.join(p, "games/orbit-level"), "check",
                             os.path.join(p, "lib/orbit/1")], capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stdout)
 
