@@ -5,13 +5,14 @@
 
 #include "game/game.h"
 #include "platform/disk_files.h"
+#include "platform/process.h"
 #include "platform/sdl_platform.h"
 
 namespace {
 
 constexpr int kErrorStatus = 255;  // -1 as the process sees it
 
-int Play(std::function<void()> afterPresent) {
+int Play(std::function<void()> afterPresent, const std::string& folder) {
     GameState state;
     DiskLevelFiles files;
     std::unique_ptr<Platform> platform = MakeSdlPlatform(std::move(afterPresent));
@@ -21,7 +22,7 @@ int Play(std::function<void()> afterPresent) {
     } catch (const ReadError& e) {
         std::fputs(e.what(), stderr);  // the error's own text, with no line end
     } catch (const LevelOpenError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s (in %s)\n", e.what(), folder.c_str());
     } catch (const WindowError& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
@@ -31,10 +32,17 @@ int Play(std::function<void()> afterPresent) {
 }  // namespace
 
 int RunOrbit(std::function<void()> afterPresent) {
-    ChangeToExecutableDirectory();
+    PrepareStandardStreams();
+    std::string folder;
+    try {
+        folder = ChangeToExecutableDirectory();
+    } catch (const StartError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return kErrorStatus;
+    }
     // Round to nearest and no floating-point traps, whatever the process inherited.
     std::fesetenv(FE_DFL_ENV);
     // Timer resolution: SDL raises it to 1 ms on Windows and restores it at quit; the other
     // systems sleep to the millisecond already.
-    return Play(std::move(afterPresent));
+    return Play(std::move(afterPresent), folder);
 }

@@ -1,10 +1,22 @@
 #include "platform/disk_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#ifndef O_NONBLOCK  // systems without FIFOs to block on
+#define O_NONBLOCK 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_BINARY  // the bytes as they are, where the system would translate line ends
+#define O_BINARY 0
+#endif
 
 namespace {
 
@@ -29,12 +41,23 @@ class FileStream : public ByteStream {
 }  // namespace
 
 std::unique_ptr<ByteStream> DiskLevelFiles::Open(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) throw LevelOpenError(name, std::strerror(errno));
+    // Opened without waiting: a FIFO with no writer would block the game for good. Only a
+    // regular file is read.
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY);
+    if (fd < 0) throw LevelOpenError(name, std::strerror(errno));
     struct stat info {};
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        throw LevelOpenError(name, std::strerror(EISDIR));
+    const char* refusal = nullptr;
+    if (fstat(fd, &info) != 0)
+        refusal = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        refusal = std::strerror(EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        refusal = "not a regular file";
+    std::FILE* file = refusal ? nullptr : fdopen(fd, "rb");
+    if (!file) {
+        const std::string reason = refusal ? refusal : std::strerror(errno);
+        close(fd);
+        throw LevelOpenError(name, reason);
     }
     return std::make_unique<FileStream>(file);
 }

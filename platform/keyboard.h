@@ -4,7 +4,9 @@
 
 // The keyboard as the game sees it, fed with key events: which keys are held, and how many
 // times each went down since it was last asked. Auto-repeat does not count as a press, and a
-// change of focus forgets every held key and every press.
+// change of focus forgets every held key and every press. A key still held when the focus
+// comes back reads as released until it is let go and pressed anew, whatever the window
+// system sends for it meanwhile.
 class KeyboardState {
   public:
     static constexpr int kCodes = 256;
@@ -12,16 +14,24 @@ class KeyboardState {
     // An auto-repeat of a key that reads as released (it was held through a change of
     // focus) leaves it released: it must be let go and pressed anew.
     void KeyPressed(int code, bool repeat) {
-        if (!Valid(code) || (repeat && !held_[code])) return;
+        if (!Valid(code) || (repeat && !held_[code]) || heldThrough_[code]) return;
         held_[code] = true;
         if (!repeat) ++presses_[code];
     }
     void KeyReleased(int code) {
-        if (Valid(code)) held_[code] = false;
+        if (!Valid(code)) return;
+        held_[code] = false;
+        heldThrough_[code] = false;
     }
     void FocusChanged() {
         held_.fill(false);
         presses_.fill(0);
+        heldThrough_.fill(false);
+    }
+    // The key is down as the focus comes back (the window system says so): its presses,
+    // auto-repeat among them, do not count until it has been released.
+    void HeldThroughFocusChange(int code) {
+        if (Valid(code)) heldThrough_[code] = true;
     }
 
     bool Held(int code) const { return Valid(code) && held_[code]; }
@@ -36,4 +46,5 @@ class KeyboardState {
     static bool Valid(int code) { return code >= 0 && code < kCodes; }
     std::array<bool, kCodes> held_{};
     std::array<int, kCodes> presses_{};
+    std::array<bool, kCodes> heldThrough_{};
 };

@@ -5,6 +5,7 @@
 #ifdef SDL_VIDEO_DRIVER_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #endif
 
 #include <cstring>
@@ -94,6 +95,45 @@ void WaitForFrame([[maybe_unused]] SDL_Window* window) {
 #endif
 }
 
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool X11Available() {
+    const int drivers = SDL_GetNumVideoDrivers();
+    for (int i = 0; i < drivers; ++i)
+        if (std::strcmp(SDL_GetVideoDriver(i), "x11") == 0) return true;
+    return false;
+}
+
+#ifdef SDL_VIDEO_DRIVER_X11
+using X11Display = Display;
+
+// Losing the X connection (the server went away) is the end of the game: Xlib's own handler
+// would print its text and exit with status 1. The connection is gone, so nothing more is
+// sent to it; the process ends at once with the game's own message.
+int DisplayLost(Display* display) {
+    const char* name = display ? DisplayString(display) : "";
+    std::fprintf(stderr, "orbit lost its display \"%s\"\n", name ? name : "");
+    std::fflush(stderr);
+    std::_Exit(255);
+}
+
+X11Display* X11ConnectionOf(SDL_Window* window) {
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11WindowOf(window, display, xwindow)) return nullptr;
+    XSetIOErrorHandler(DisplayLost);
+    return display;
+}
+#else
+struct X11Display;
+X11Display* X11ConnectionOf(SDL_Window*) {
+    return nullptr;
+}
+#endif
+
 class SdlPlatform : public DrawingPlatform {
   public:
     explicit SdlPlatform(std::function<void()> afterPresent)
@@ -108,12 +148,22 @@ class SdlPlatform : public DrawingPlatform {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // The window shows the very pixels the rasteriser wrote, with no GPU in between.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowError(SDL_GetError());
+        // Unless someone asked for a video driver, an X display named in DISPLAY is the one
+        // to use: SDL would otherwise go on to try others when it cannot be reached (and
+        // libwayland would print a complaint of its own first).
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        const std::string display = EnvironmentValue("DISPLAY");
+        const bool wayland = !EnvironmentValue("WAYLAND_DISPLAY").empty();
+        const bool x11Only = !asked && !wayland && !display.empty() && X11Available();
+        if (x11Only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            if (x11Only) throw WindowError("cannot reach the X display \"" + display + "\"");
+            throw WindowError(SDL_GetError());
+        }
         initialised_ = true;
 
         // With no display SDL falls back to an invisible window; a player would see nothing.
         const char* driver = SDL_GetCurrentVideoDriver();
-        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
         if (!asked && driver &&
             (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
             throw WindowError("no display found (is DISPLAY set?)");
@@ -125,6 +175,7 @@ class SdlPlatform : public DrawingPlatform {
         // knows the frame's size, centring again places the client area itself in the
         // middle. The events read meanwhile stay queued for the first key query.
         WaitForFrame(window_);
+        x11_ = X11ConnectionOf(window_);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         SDL_RaiseWindow(window_);
 
@@ -142,6 +193,13 @@ class SdlPlatform : public DrawingPlatform {
 
     void Flip() override {
         pacer_.Wait();
+        Present();
+        if (afterPresent_) afterPresent_();
+    }
+
+  private:
+    // Sends the frame to the window.
+    void Present() {
         const Canvas& frame = buffer_->Settled();
         // Only what changed since the last frame goes to the window, unless the window needs
         // all of it again: it was uncovered or shown anew, its surface was replaced, or the
@@ -169,9 +227,9 @@ class SdlPlatform : public DrawingPlatform {
         if (SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) !=
             0)
             sendAll_ = true;
-        if (afterPresent_) afterPresent_();
     }
 
+  public:
     bool KeyDown(int code) override {
         TakeInEvents();
         return keys_.Held(code);
@@ -182,6 +240,24 @@ class SdlPlatform : public DrawingPlatform {
     }
 
   private:
+    // Keys still down as the focus comes back: X goes on auto-repeating them, and SDL, which
+    // let go of them when the focus left, passes the first of those repeats on as a new
+    // press. Only the X server knows which keys are down.
+    void MarkKeysHeldThrough() {
+#ifdef SDL_VIDEO_DRIVER_X11
+        if (!x11_) return;
+        char down[32] = {};
+        XQueryKeymap(x11_, down);
+        for (auto [code, keysym] : {std::pair{kKeyA, XK_a}, std::pair{kKeyS, XK_s}, std::pair {
+                                        kKeyEsc,
+                                        XK_Escape
+                                    }}) {
+            const ::KeyCode key = XKeysymToKeycode(x11_, keysym);
+            if (key != 0 && (down[key / 8] >> (key % 8) & 1)) keys_.HeldThroughFocusChange(code);
+        }
+#endif
+    }
+
     // Copies the changed areas of the frame into the window surface; false on failure.
     bool CopyToSurface(const Canvas& frame, SDL_Surface* surface) {
         const SDL_PixelFormat* f = surface->format;
@@ -218,9 +294,12 @@ class SdlPlatform : public DrawingPlatform {
                     break;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
-                        case SDL_WINDOWEVENT_FOCUS_GAINED:
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                             keys_.FocusChanged();
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            keys_.FocusChanged();
+                            MarkKeysHeldThrough();
                             break;
                         case SDL_WINDOWEVENT_SHOWN:
                         case SDL_WINDOWEVENT_EXPOSED:
@@ -239,6 +318,7 @@ class SdlPlatform : public DrawingPlatform {
     }
 
     std::function<void()> afterPresent_;
+    X11Display* x11_ = nullptr;  // the X connection, when the window is on X11
     bool initialised_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // the window surface last presented to
@@ -256,11 +336,18 @@ std::unique_ptr<Platform> MakeSdlPlatform(std::function<void()> afterPresent) {
     return std::make_unique<SdlPlatform>(std::move(afterPresent));
 }
 
-void ChangeToExecutableDirectory() {
+std::string ChangeToExecutableDirectory() {
     // SDL_GetBasePath resolves the executable's real path (through symlinks) on every system.
-    if (char* base = SDL_GetBasePath()) {
-        std::error_code ignored;
-        std::filesystem::current_path(base, ignored);
-        SDL_free(base);
-    }
+    char* base = SDL_GetBasePath();
+    if (!base)
+        throw StartError(std::string("Cannot find the folder that holds the game: ") +
+                         SDL_GetError());
+    std::string folder = base;
+    SDL_free(base);
+    if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+    if (error)
+        throw StartError("Cannot enter the game's folder \"" + folder + "\": " + error.message());
+    return folder;
 }

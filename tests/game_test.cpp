@@ -277,23 +277,15 @@ TEST(RunGame, WindowThatCannotOpenReadsNoLevel) {
 }
 
 TEST(Numbers, SpeedDecaysInSinglePrecision) {
-    // Two thousand frames of float arithmetic: the speed is above 0 after 1999 frames and
-    // not after 2000, and the angle is what single-precision steps give, not doubles.
-    float speed = 2.0f, angle = 0.0f;
-    double wide = 2.0, wideAngle = 0.0;
-    for (int i = 0; i < 1999; ++i) {
-        angle = angle + speed;
-        speed = speed - 0.001f;
-        wideAngle += wide;
-        wide -= 0.001;
-    }
+    // Two thousand frames of single-precision steps from the start, pinned to the values they
+    // give: the speed in the last frame shown of a level, and the angle of the frame that
+    // times out. Wider arithmetic, a fused multiply-add or a different rounding would give
+    // other values.
     Game g(kFarCoin);
     for (int i = 0; i < 1999; ++i) ASSERT_EQ(g.Frame(), Ending::None) << i;
-    EXPECT_EQ(g.state.Speed, speed);
-    EXPECT_EQ(g.state.Angle, angle);
-    EXPECT_NE(double(g.state.Angle), wideAngle);
-    EXPECT_GT(g.state.Speed, 0.0f);
+    EXPECT_EQ(double(g.state.Speed), 0.0009626393439248204);
     EXPECT_EQ(g.Frame(), Ending::SpeedOut);
+    EXPECT_EQ(double(g.state.Angle), 2000.9356689453125);
 }
 
 }  // namespace

@@ -47,4 +47,27 @@ TEST(Keyboard, UnknownCodesAreIgnored) {
     EXPECT_EQ(k.TakePresses(1000), 0);
 }
 
+TEST(Keyboard, AKeyDownAsTheFocusReturnsCountsOnlyOnceReleased) {
+    // X goes on auto-repeating a key held through a change of focus, and SDL, having let
+    // go of it, passes the first repeat on as a new press: only the release may end that.
+    KeyboardState k;
+    k.KeyPressed(kKeyA, false);
+    k.FocusChanged();
+    k.HeldThroughFocusChange(kKeyA);
+    for (bool repeat : {false, true, false}) k.KeyPressed(kKeyA, repeat);
+    EXPECT_FALSE(k.Held(kKeyA));
+    EXPECT_EQ(k.TakePresses(kKeyA), 0);
+    k.KeyPressed(kKeyS, false);  // other keys are not affected
+    EXPECT_TRUE(k.Held(kKeyS));
+    k.KeyReleased(kKeyA);
+    k.KeyPressed(kKeyA, false);
+    EXPECT_TRUE(k.Held(kKeyA));
+    EXPECT_EQ(k.TakePresses(kKeyA), 1);
+    // The next change of focus forgets it: a key found up is up.
+    k.HeldThroughFocusChange(kKeyEsc);
+    k.FocusChanged();
+    k.KeyPressed(kKeyEsc, false);
+    EXPECT_EQ(k.TakePresses(kKeyEsc), 1);
+}
+
 }  // namespace

@@ -5,6 +5,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/constants.h"
 
 namespace {
@@ -85,12 +88,30 @@ TEST_F(SdlWindow, DrawingAndTheFlipTakeInNoEvents) {
     EXPECT_EQ(platform->KeyHits(kKeyEsc), 1);
 }
 
-TEST_F(SdlWindow, FlipPacesTheFrames) {
-    const Uint64 start = SDL_GetTicks64();
-    for (int i = 0; i < 30; ++i) platform->Flip();
-    const Uint64 took = SDL_GetTicks64() - start;
-    EXPECT_GE(took, 450u);  // 30 frames of 16, 17, 17 ms (500 ms) from the window's opening
-    EXPECT_LT(took, 2000u);
+// 60 frames take 20 periods of 16 ms and 40 of 17: 1000 ms. A flat period has no 16s or no
+// 17s; a late frame only ever adds time, since lost time is never caught up. A busy machine
+// can make any run late, so the pattern must show in one of three runs of a second.
+TEST(SdlPacing, FlipsFollowThe16_17_17Pattern) {
+    std::string runs;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<Uint64> presented;
+        std::unique_ptr<Platform> platform =
+            MakeSdlPlatform([&] { presented.push_back(SDL_GetTicks64()); });
+        platform->OpenWindow(640, 640);
+        for (int i = 0; i < 61; ++i) platform->Flip();
+        ASSERT_EQ(presented.size(), 61u);
+        int sixteen = 0, seventeen = 0;
+        for (size_t i = 1; i < presented.size(); ++i) {
+            const Uint64 interval = presented[i] - presented[i - 1];
+            sixteen += interval == 16;
+            seventeen += interval == 17;
+            runs += std::to_string(interval) + " ";
+        }
+        const Uint64 took = presented.back() - presented.front();
+        if (sixteen >= 15 && seventeen >= 30 && took >= 999 && took <= 1010) return;
+        runs += "\n";
+    }
+    ADD_FAILURE() << "intervals in ms, three runs:\n" << runs;
 }
 
 // SDL replaces a window's surface when the window changes size. The next frame must then be

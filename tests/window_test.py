@@ -150,15 +150,15 @@ class Errors(Case):
         cases = {
             "one byte short": ({"1": level(coins=[(5, 6)])[:-1]}, b"Error reading from stream"),
             "empty": ({"1": b""}, b"Error reading from stream"),
-            "missing": ({}, b'Cannot open level file "1": No such file or directory\n'),
+            "missing": ({}, b'Cannot open level file "1": No such file or directory (in {})\n'),
             "second missing": ({"1": EMPTY},
-                               b'Cannot open level file "2": No such file or directory\n'),
+                               b'Cannot open level file "2": No such file or directory (in {})\n'),
         }
         for name, (levels, stderr) in cases.items():
             with self.subTest(name):
                 g = self.game(levels)
                 self.assertEqual(g.wait_exit(10), 255)
-                self.assertEqual(g.stderr(), stderr)
+                self.assertEqual(g.stderr(), stderr.replace(b"{}", g.dir.encode()))
 
     def test_a_level_file_that_may_not_be_read(self):
         # Root reads every file, so the game runs as nobody when the tests run as root.
@@ -167,7 +167,8 @@ class Errors(Case):
             wrap = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--")
         g = self.game({"1": EMPTY, "2": EMPTY}, wrap=wrap, modes={"2": 0, ".": 0o755})
         self.assertEqual(g.wait_exit(10), 255)
-        self.assertEqual(g.stderr(), b'Cannot open level file "2": Permission denied\n')
+        self.assertEqual(g.stderr(),
+                         b'Cannot open level file "2": Permission denied (in %s)\n' % g.dir.encode())
 
     def test_no_display(self):
         env = {k: v for k, v in os.environ.items()
@@ -179,6 +180,86 @@ class Errors(Case):
         lines = g.stderr().decode().strip().splitlines()
         self.assertTrue(lines and lines[-1].startswith("Cannot open the game window: "), lines)
         self.assertNotIn("level file", g.stderr().decode())
+
+
+class HostileStarts(Case):
+    """Broken environments end the game cleanly: a message of its own, status 255, no hang."""
+
+    def folder(self, levels):
+        """A fresh folder with a copy of the game and the given level files."""
+        d = tempfile.mkdtemp(prefix="orbit-hostile-")
+        self.addCleanup(shutil.rmtree, d, True)
+        shutil.copy(ORBIT, os.path.join(d, "orbit"))
+        for name, data in levels.items():
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(data)
+        return d
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
+        env["DISPLAY"] = self.server.name
+        return env
+
+    def run_game(self, args, **kw):
+        return subprocess.run(args, env=kw.pop("env", self.env()), timeout=20, **kw)
+
+    def test_standard_error_closed(self):
+        d = self.folder({"1": b""})
+        # The X connection must not take descriptor 2, nor the error text go into it.
+        r = self.run_game(["sh", "-c", 'exec "$0" 2>&-', os.path.join(d, "orbit")])
+        self.assertEqual(r.returncode, 255)
+
+    def test_standard_error_a_pipe_nobody_reads(self):
+        d = self.folder({"1": b""})
+        p = subprocess.Popen([os.path.join(d, "orbit")], env=self.env(), stderr=subprocess.PIPE)
+        p.stderr.close()
+        self.assertEqual(p.wait(20), 255)  # not killed by SIGPIPE
+
+    def test_a_level_file_that_is_not_a_regular_file(self):
+        d = self.folder({"2": EMPTY})
+        os.mkfifo(os.path.join(d, "1"))  # nobody ever writes to it
+        r = self.run_game([os.path.join(d, "orbit")], stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 255)
+        self.assertEqual(r.stderr,
+                         b'Cannot open level file "1": not a regular file (in %s)\n' % d.encode())
+
+    def test_the_games_folder_is_gone(self):
+        d = self.folder({"1": EMPTY, "2": EMPTY})
+        elsewhere = self.folder({"1": b"\x01"})  # read here, it would say so
+        exe = os.open(os.path.join(d, "orbit"), os.O_RDONLY)
+        self.addCleanup(os.close, exe)
+        shutil.rmtree(d)
+        r = self.run_game([f"/proc/self/fd/{exe}"], pass_fds=(exe,), cwd=elsewhere,
+                          stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 255)
+        self.assertEqual(r.stderr, b'Cannot enter the game\'s folder "%s": No such file or '
+                                   b'directory\n' % d.encode())
+
+    def test_a_display_that_cannot_be_reached(self):
+        d = self.folder({})
+        env = dict(self.env(), DISPLAY=":987", XDG_RUNTIME_DIR=tempfile.gettempdir())
+        env.pop("WAYLAND_DISPLAY", None)
+        r = self.run_game([os.path.join(d, "orbit")], env=env, stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 255)
+        self.assertEqual(r.stderr, b'Cannot open the game window: cannot reach the X display '
+                                   b'":987"\n')
+
+    def test_the_display_goes_away_during_play(self):
+        server = XServer()
+        closed = False
+        try:
+            g = Game(server, {"1": FAR_COIN})
+            self.addCleanup(g.close)
+            g.window()
+            g.wait_for_play()
+            server.proc.kill()
+            server.proc.wait()
+            closed = True
+            self.assertEqual(g.wait_exit(10), 255)
+            self.assertEqual(g.stderr(), b'orbit lost its display "%s"\n' % server.name.encode())
+        finally:
+            if not closed:
+                server.close()
 
 
 class StartUp(Case):
@@ -243,9 +324,13 @@ class WindowEvents(Case):
             held = wait_for(settled, 10, "the radius to stop growing")
             time.sleep(0.3)  # ~18 frames: A would have moved it that many pixels
             self.assertAlmostEqual(g.distance(), held, delta=2)
-            # Back in the game the key must be pressed anew.
+            # Back in the game with A still down, X auto-repeats it (after 660 ms); the key
+            # still reads as released.
             w.set_input_focus(X.RevertToParent, X.CurrentTime)
             x.sync()
+            time.sleep(1.2)
+            self.assertAlmostEqual(g.distance(), held, delta=2)
+            # It must be let go and pressed anew.
             g.key("keyup", "a")
             g.key("keydown", "a")
             wait_for(lambda: (g.distance() or 0) > held + 20, 10, "the player to steer again")
