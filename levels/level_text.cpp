@@ -5,6 +5,24 @@
 
 namespace {
 
+// A word as a message shows it: bytes that are not printable ASCII as \xNN, so that no
+// control sequence reaches the terminal, and at most 32 characters of it.
+std::string Shown(const std::string& word) {
+    constexpr size_t kLongest = 32;
+    std::string out;
+    for (size_t i = 0; i < word.size() && i < kLongest; ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            static const char digits[] = "0123456789abcdef";
+            out += {'\\', 'x', digits[c >> 4], digits[c & 15]};
+        }
+    }
+    if (word.size() > kLongest) out += "...";
+    return out;
+}
+
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line.substr(0, line.find('#')));
@@ -20,17 +38,24 @@ uint16_t Coordinate(const std::string& word, const char* axis, int line) {
     const bool negative = word.size() > 1 && word[0] == '-' &&
                           word.find_first_not_of("0123456789", 1) == std::string::npos;
     if ((ec == std::errc() && ptr == end) || ec == std::errc::result_out_of_range || negative)
-        throw LevelTextError(line,
-                             std::string(axis) + " coordinate " + word + " is outside 0-65535");
-    throw LevelTextError(line,
-                         std::string(axis) + " coordinate \"" + word + "\" is not a whole number");
+        throw LevelTextError(
+            line, std::string(axis) + " coordinate " + Shown(word) + " is outside 0-65535");
+    throw LevelTextError(
+        line, std::string(axis) + " coordinate \"" + Shown(word) + "\" is not a whole number");
 }
 
 }  // namespace
 
 Level ParseLevelText(const std::string& text) {
+    // Editors that save UTF-16 write a byte order mark first; the words would then be
+    // full of zero bytes. A UTF-8 byte order mark is harmless and skipped.
+    if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0)
+        throw LevelTextError(1,
+                             "the text is UTF-16 (it starts with a UTF-16 byte order mark); "
+                             "save it as UTF-8 or ASCII");
+    const bool utf8Mark = text.rfind("\xEF\xBB\xBF", 0) == 0;
     std::vector<TCoin> coins, obstacles;
-    std::istringstream in(text);
+    std::istringstream in(utf8Mark ? text.substr(3) : text);
     int lineNo = 0;
     for (std::string line; std::getline(in, line);) {
         ++lineNo;
@@ -43,9 +68,10 @@ Level ParseLevelText(const std::string& text) {
             group = &obstacles;
         else
             throw LevelTextError(
-                lineNo, "unknown word \"" + w[0] + "\" (expected \"coin\" or \"obstacle\")");
+                lineNo, "unknown word \"" + Shown(w[0]) + "\" (expected \"coin\" or \"obstacle\")");
         if (w.size() < 3) throw LevelTextError(lineNo, w[0] + " needs two numbers, X and Y");
-        if (w.size() > 3) throw LevelTextError(lineNo, "extra text \"" + w[3] + "\" after Y");
+        if (w.size() > 3)
+            throw LevelTextError(lineNo, "extra text \"" + Shown(w[3]) + "\" after Y");
         if (group->size() == kMostPerKind)
             throw LevelTextError(lineNo, "more than 255 " + w[0] + "s");
         group->push_back({Coordinate(w[1], "X", lineNo), Coordinate(w[2], "Y", lineNo),

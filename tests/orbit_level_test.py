@@ -2,10 +2,14 @@
 """orbit-level as a level maker uses it: commands, messages, exit statuses and files."""
 
 import os
+import resource
+import signal
+import stat
 import shutil
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 TOOL = os.path.abspath(os.environ.get("ORBIT_LEVEL_BIN", "build/orbit-level"))
@@ -121,6 +125,222 @@ class OrbitLevel(unittest.TestCase):
         self.assertEqual(r.returncode, 3)
         self.assertIn("no plan", r.stdout)
         self.assertFalse(os.path.exists(self.path("never")))
+
+
+class HostileInputs(OrbitLevel):
+    """Inputs and outputs a careless or hostile user could hand the tool: each case ends
+    with a clear message and status, and leaves every file but the one asked for as it was."""
+
+    GOOD = "coin 320 100\n"
+    PACKED = bytes.fromhex("01 00 40 01 64 00")
+
+    def listing(self):
+        return sorted(os.listdir(self.dir))
+
+    def test_inputs_it_cannot_read_as_levels(self):
+        os.mkdir(self.path("dir"))
+        self.write("huge", b"")
+        os.truncate(self.path("huge"), 3 << 30)  # sparse: three gigabytes of zero bytes
+        cases = [
+            (("dump", "dir"), 1, "orbit-level: cannot read dir: Is a directory"),
+            (("check", "missing"), 1, "orbit-level: cannot read missing: No such file or directory"),
+            (("pack", "dir", "out"), 1, "orbit-level: cannot read dir: Is a directory"),
+            (("render", "dir", "x.png"), 1, "orbit-level: cannot read dir: Is a directory"),
+            (("solve", "dir"), 1, "orbit-level: cannot read dir: Is a directory"),
+            (("dump", "/dev/zero"), 0,
+             "warning: /dev/zero has more than 2040 bytes after its last entry"),
+            (("dump", "huge"), 0, "warning: huge has 3221225470 bytes after its last entry"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args):
+                before = self.listing()
+                start = time.monotonic()
+                r = self.tool(*args)
+                self.assertLess(time.monotonic() - start, 5)  # nothing read it all
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertNotIn("terminate", r.stderr)
+                self.assertEqual(self.listing(), before)
+
+    def test_texts_it_refuses_say_what_they_hold(self):
+        cases = [
+            (b"\xff\xfec\x00o\x00i\x00n\x00", "t.txt:1: the text is UTF-16"),
+            (b"coin 1 2\nco\x1b[31min 1 2\n", 't.txt:2: unknown word "co\\x1b[31min"'),
+            (b"coin 1 \x00\n", 't.txt:1: Y coordinate "\\x00" is not a whole number'),
+            (b"x" * 100000 + b" 1 2\n", 't.txt:1: unknown word "' + "x" * 32 + '..."'),
+            (b"coin 1 1\n" + b"#" * (1 << 20), "cannot read t.txt: larger than 1 MiB"),
+        ]
+        for text, message in cases:
+            with self.subTest(message):
+                self.write("t.txt", text)
+                r = self.tool("pack", "t.txt", "out")
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(message, r.stderr)
+                self.assertLess(len(r.stderr), 200)
+                self.assertNotIn("\x1b", r.stderr)
+                self.assertFalse(os.path.exists(self.path("out")))
+        # A UTF-8 byte order mark, as some editors write, is no fault.
+        self.write("t.txt", b"\xef\xbb\xbf" + self.GOOD.encode())
+        self.assertEqual(self.tool("pack", "t.txt", "out").returncode, 0)
+        with open(self.path("out"), "rb") as f:
+            self.assertEqual(f.read(), self.PACKED)
+
+    def test_outputs_that_are_not_plain_files(self):
+        self.write("l.txt", self.GOOD)
+        os.mkfifo(self.path("fifo"))
+        os.mkdir(self.path("dir"))
+        for out, reason in (("fifo", "not a regular file; not replacing it"),
+                            ("dir", "Is a directory"), ("/dev/null", "not a regular file")):
+            with self.subTest(out):
+                before = self.listing()
+                r = self.tool("pack", "l.txt", out)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(f"orbit-level: cannot write {out}: {reason}", r.stderr)
+                self.assertEqual(self.listing(), before)
+        self.assertTrue(stat.S_ISFIFO(os.stat(self.path("fifo")).st_mode))
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+
+    def test_a_symlink_is_followed_and_stays(self):
+        self.write("l.txt", self.GOOD)
+        os.mkdir(self.path("sub"))
+        self.write("sub/target", b"old")
+        os.symlink("sub/target", self.path("link"))
+        os.symlink("sub/new", self.path("dangling"))
+        for link, target in (("link", "sub/target"), ("dangling", "sub/new")):
+            with self.subTest(link):
+                self.assertEqual(self.tool("pack", "l.txt", link).returncode, 0)
+                self.assertTrue(os.path.islink(self.path(link)))
+                with open(self.path(target), "rb") as f:
+                    self.assertEqual(f.read(), self.PACKED)
+        self.assertEqual(sorted(os.listdir(self.path("sub"))), ["new", "target"])
+
+    def test_modes_follow_the_umask_or_stay(self):
+        self.write("l.txt", self.GOOD)
+        for mode in (0o600, 0o444):
+            self.write(f"m{mode:o}", b"old")
+            os.chmod(self.path(f"m{mode:o}"), mode)
+        r = subprocess.run(["sh", "-c", f'umask 077 && "{TOOL}" pack l.txt new && '
+                           f'"{TOOL}" pack l.txt m600 && "{TOOL}" pack l.txt m444'],
+                           cwd=self.dir, capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for name, mode in (("new", 0o600), ("m600", 0o600), ("m444", 0o444)):
+            self.assertEqual(stat.S_IMODE(os.stat(self.path(name)).st_mode), mode, name)
+
+    def test_the_output_is_never_an_input(self):
+        self.tool("pack", self.write("l.txt", self.GOOD), "lvl")
+        os.symlink("lvl", self.path("alias"))
+        for args in (("render", "lvl", "lvl"), ("render", "lvl", "alias"),
+                     ("solve", "lvl", "--plan-out", "lvl"), ("pack", "l.txt", "l.txt")):
+            with self.subTest(args):
+                r = self.tool(*args)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("is the input", r.stderr)
+                with open(self.path("lvl"), "rb") as f:
+                    self.assertEqual(f.read(), self.PACKED)
+                with open(self.path("l.txt")) as f:
+                    self.assertEqual(f.read(), self.GOOD)
+
+    def test_standard_output_that_fails(self):
+        self.tool("pack", self.write("l.txt", self.GOOD), "lvl")
+        with open("/dev/full", "w") as full:
+            r = subprocess.run([TOOL, "dump", "lvl"], cwd=self.dir, stdout=full,
+                               stderr=subprocess.PIPE, text=True, timeout=60)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("cannot write to standard output: No space left on device", r.stderr)
+        p = subprocess.Popen([TOOL, "dump", "lvl"], cwd=self.dir, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+        p.stdout.close()  # nobody reads: the write fails with a broken pipe
+        self.assertEqual(p.wait(60), 1)
+        self.assertIn("cannot write to standard output: Broken pipe", p.stderr.read())
+        p.stderr.close()
+
+    def test_write_failures_name_their_reason_and_leave_nothing(self):
+        self.tool("pack", self.write("l.txt", self.GOOD), "lvl")
+        long_name = "x" * 255  # the longest name a folder entry may have
+        r = self.tool("render", "lvl", long_name)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        os.remove(self.path(long_name))
+
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+
+        before = self.listing()
+        r = subprocess.run([TOOL, "render", "lvl", "big.png"], cwd=self.dir, capture_output=True,
+                           text=True, timeout=60, preexec_fn=small_files)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("orbit-level: cannot write big.png: File too large", r.stderr)
+        self.assertEqual(self.listing(), before)  # the temporary file is gone too
+        os.chmod(self.dir, 0o555)
+        try:
+            if os.geteuid() != 0:  # root writes anywhere
+                r = self.tool("pack", "l.txt", "new")
+                self.assertIn("cannot write new: Permission denied", r.stderr)
+        finally:
+            os.chmod(self.dir, 0o755)
+
+    def test_a_signal_during_the_write_leaves_no_temporary_file(self):
+        # strace holds the tool's first write for seconds, with the temporary file open.
+        self.write("l.txt", self.GOOD)
+        before = self.listing()
+        tracer = subprocess.Popen(
+            ["strace", "-f", "-o", "/dev/null", "-e", "trace=write",
+             "-e", "inject=write:delay_enter=5000000:when=1", TOOL, "pack", "l.txt", "out"],
+            cwd=self.dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 10
+            while not any(n.startswith(".orbit-level-") for n in os.listdir(self.dir)):
+                self.assertLess(time.monotonic(), deadline, "no temporary file appeared")
+                time.sleep(0.01)
+            for pid in os.listdir("/proc"):
+                try:
+                    with open(f"/proc/{pid}/stat") as f:
+                        parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                    if parent == tracer.pid and os.readlink(f"/proc/{pid}/exe") == os.path.realpath(TOOL):
+                        os.kill(int(pid), signal.SIGINT)
+                except (OSError, ValueError, IndexError):
+                    continue
+            # strace ends the way its tracee did: by the signal.
+            self.assertIn(tracer.wait(20), (-signal.SIGINT, 128 + signal.SIGINT))
+        finally:
+            tracer.kill()
+            tracer.wait()
+        self.assertEqual(self.listing(), before)
+
+    def test_solve_arguments(self):
+        self.tool("pack", self.write("l.txt", "coin 334 320\n"), "lvl")
+        usage = [
+            (("--angle", "nan"), "--angle takes a finite number"),
+            (("--angle", "inf"), "--angle takes a finite number"),
+            (("--angle", "-inf"), "--angle takes a finite number"),
+            (("--angle", "1e40"), "--angle takes a finite number"),  # too large for a float
+            (("--angle", ""), "--angle takes a finite number"),
+            (("--angle", " 5"), "--angle takes a finite number"),
+            (("--angle",), "--angle needs a value"),
+            (("--radius",), "--radius needs a value"),
+            (("--radius", "295"), "--radius takes a whole number from -294 to 294"),
+            (("--radius", "99999999999999999999"), "--radius takes a whole number"),
+            (("--radius", "1.5"), "--radius takes a whole number"),
+            (("--plan-out", ""), "--plan-out needs a file name"),
+        ]
+        for args, message in usage:
+            with self.subTest(args):
+                r = self.tool("solve", "lvl", *args)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(message, r.stderr)
+        for value, shown in (("1e-50", "2"), ("-0", "2"), ("-2", "0")):
+            with self.subTest(value):
+                r = self.tool("solve", "lvl", "--angle", value)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(f"next level starts with --angle {shown} ", r.stdout)
+
+    def test_solve_says_plainly_why_there_is_no_plan(self):
+        self.tool("pack", self.write("l.txt", "coin 1 1\nobstacle 334 320\n"), "start")
+        r = self.tool("solve", "start")
+        self.assertEqual(r.returncode, 3)
+        self.assertIn("touches an obstacle in the first frame, whatever the keys", r.stdout)
+        self.tool("pack", self.write("l.txt", "coin 30 320\n"), "far")
+        r = self.tool("check", "far")
+        self.assertIn("1 coin and 0 obstacles", r.stdout)
 
 
 if __name__ == "__main__":

@@ -1,33 +1,151 @@
 #include "tools/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    namespace fs = std::filesystem;
-    // A hidden file in the same folder, so that the rename stays on one file system.
-    const fs::path target(path);
-    fs::path name = ".";
-    name += target.filename();
-    name += ".XXXXXX";
-    std::string temp = (target.parent_path() / name).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
+namespace {
+
+namespace fs = std::filesystem;
+
+// The temporary file being written, for the signal handler to remove. A plain array: the
+// handler may only read memory and call async-signal-safe functions such as unlink.
+char pendingTemp[4096];
+volatile std::sig_atomic_t tempPending = 0;
+
+extern "C" void RemoveTempAndDie(int signal) {
+    if (tempPending) unlink(pendingTemp);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void CleanUpOnSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, RemoveTempAndDie);
+}
+
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+// The file a path finally names: symlinks followed one by one, so that a link to a file
+// that does not exist yet still leads to where it will be.
+bool FollowLinks(fs::path path, fs::path& target, std::string& error) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            target = path;
+            return true;
+        }
+        std::error_code e;
+        const fs::path next = fs::read_symlink(path, e);
+        if (e) {
+            error = e.message();
+            return false;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
     }
-    ok = fchmod(fd, 0644) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
+    error = Reason(ELOOP);
+    return false;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadFileBounded(const std::string& path, size_t limit, std::string& out, uintmax_t& size,
+                     std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = Reason(errno);
+        return false;
+    }
+    struct stat info {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    out.assign(limit + 1, '\0');
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = Reason(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    size = regular ? static_cast<uintmax_t>(info.st_size) : got > limit ? kSizeUnknown : got;
+    out.resize(std::min(got, limit));
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
+    CleanUpOnSignals();
+    fs::path target;
+    if (!FollowLinks(path, target, error)) return false;
+    struct stat existing {};
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        error = S_ISDIR(existing.st_mode) ? Reason(EISDIR) : "not a regular file; not replacing it";
+        return false;
+    }
+    // A short name, whatever the length of the target's, in the target's folder, so that
+    // the rename stays on one file system.
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string temp = (folder / ".orbit-level-XXXXXX").string();
+    if (temp.size() >= sizeof pendingTemp) {
+        error = Reason(ENAMETOOLONG);
+        return false;
+    }
+    std::memcpy(pendingTemp, temp.c_str(), temp.size() + 1);
+    const int fd = mkstemp(pendingTemp);
+    if (fd < 0) {
+        error = Reason(errno);
+        return false;
+    }
+    tempPending = 1;
+    mode_t mode = existing.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = WriteAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    if (!ok) error = Reason(errno);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = Reason(errno);
+    }
+    if (ok && rename(pendingTemp, target.c_str()) != 0) {
+        ok = false;
+        error = Reason(errno);
+    }
+    if (!ok) unlink(pendingTemp);
+    tempPending = 0;
     return ok;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat x {
+    }, y{};
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
 }

@@ -23,8 +23,9 @@ int main(int argc, char** argv) {
     canvas.FillRect(40 * s, 44 * s, 9 * s, 9 * s, canvas.Colour(255, 0, 0));
 
     const std::string png = EncodePng(canvas, clear);
-    if (png.empty() || !WriteFileAtomically(argv[2], png)) {
-        std::fprintf(stderr, "make-icon: cannot write %s\n", argv[2]);
+    std::string error = "cannot encode the picture";
+    if (png.empty() || !WriteFileAtomically(argv[2], png, error)) {
+        std::fprintf(stderr, "make-icon: cannot write %s: %s\n", argv[2], error.c_str());
         return 1;
     }
     return 0;

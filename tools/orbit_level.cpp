@@ -1,12 +1,17 @@
 // orbit-level: the level maker's tool. Packs readable level texts into the game's level
 // files and back, checks a level for mistakes, draws it, and proves it can be won.
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,47 +53,71 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
-bool ReadAll(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
+// How much a level text or a plan file may hold: far more than any real one.
+constexpr size_t kMostTextBytes = 1 << 20;
+
+bool CannotRead(const std::string& path, const std::string& reason) {
+    std::cerr << "orbit-level: cannot read " << path << ": " << reason << "\n";
+    return false;
+}
+
+// Reads a text file of at most kMostTextBytes.
+bool ReadText(const std::string& path, std::string& text, const char* what) {
+    uintmax_t size = 0;
+    std::string error;
+    if (!ReadFileBounded(path, kMostTextBytes, text, size, error)) return CannotRead(path, error);
+    if (size > kMostTextBytes)
+        return CannotRead(path, std::string("larger than 1 MiB, too large for ") + what);
+    return true;
 }
 
 // Reads a level file, no more of it than a level can hold; reports a problem and returns
 // false when it cannot.
 bool LoadLevelFile(const std::string& path, Level& level) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes(kLargestLevelFile);
-    if (in) in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!in && (in.bad() || !in.eof())) {
-        std::cerr << "orbit-level: cannot read " << path << "\n";
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    std::string raw;
+    uintmax_t size = 0;
+    std::string error;
+    if (!ReadFileBounded(path, kLargestLevelFile, raw, size, error)) return CannotRead(path, error);
     size_t trailing = 0;
     try {
-        level = DecodeLevel(bytes, &trailing);
+        level = DecodeLevel(std::vector<uint8_t>(raw.begin(), raw.end()), &trailing);
     } catch (const LevelFileError& e) {
         std::cerr << "orbit-level: " << path << " " << e.what() << "\n";
         return false;
     }
-    // The bytes past what was read count too, when the file says how long it is.
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > bytes.size()) trailing += static_cast<size_t>(size - bytes.size());
-    if (trailing > 0)
-        std::cerr << "warning: " << path << " has " << trailing
+    // The bytes past what was read count too: the file's size tells, where it has one.
+    const size_t used = raw.size() - trailing;
+    if (size == kSizeUnknown)
+        std::cerr << "warning: " << path << " has more than " << trailing
+                  << " bytes after its last entry; the game ignores them\n";
+    else if (size > used)
+        std::cerr << "warning: " << path << " has " << size - used
                   << " bytes after its last entry; the game ignores them\n";
     return true;
 }
 
+// Writes an output file; never one of the command's inputs.
+bool WriteOutput(const std::string& path, const std::string& bytes,
+                 std::initializer_list<std::string> inputs) {
+    for (const std::string& input : inputs)
+        if (SameFile(path, input)) {
+            std::cerr << "orbit-level: " << path << " is the input " << input
+                      << "; not overwriting it\n";
+            return false;
+        }
+    std::string error;
+    if (WriteFileAtomically(path, bytes, error)) return true;
+    std::cerr << "orbit-level: cannot write " << path << ": " << error << "\n";
+    return false;
+}
+
+std::string Count(size_t n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 int Pack(const std::string& source, const std::string& target) {
     std::string text;
-    if (!ReadAll(source, text)) {
-        std::cerr << "orbit-level: cannot read " << source << "\n";
-        return 1;
-    }
+    if (!ReadText(source, text, "a level text")) return 1;
     Level level;
     try {
         level = ParseLevelText(text);
@@ -97,11 +126,7 @@ int Pack(const std::string& source, const std::string& target) {
         return 1;
     }
     const std::vector<uint8_t> bytes = EncodeLevel(level);
-    if (!WriteFileAtomically(target, std::string(bytes.begin(), bytes.end()))) {
-        std::cerr << "orbit-level: cannot write " << target << "\n";
-        return 1;
-    }
-    return 0;
+    return WriteOutput(target, std::string(bytes.begin(), bytes.end()), {source}) ? 0 : 1;
 }
 
 int Dump(const std::string& path) {
@@ -117,9 +142,9 @@ int Check(const std::string& path) {
     const std::vector<std::string> warnings = CheckLevel(level);
     for (const std::string& w : warnings) std::cout << path << ": " << w << "\n";
     if (warnings.empty())
-        std::cout << path << ": " << level.Coins << " coins and "
-                  << level.Objects.size() - static_cast<size_t>(level.Coins)
-                  << " obstacles; nothing to warn about\n";
+        std::cout << path << ": " << Count(static_cast<size_t>(level.Coins), "coin") << " and "
+                  << Count(level.Objects.size() - static_cast<size_t>(level.Coins), "obstacle")
+                  << "; nothing to warn about\n";
     return warnings.empty() ? 0 : 1;
 }
 
@@ -129,43 +154,67 @@ int Render(const std::string& path, const std::string& out) {
     Canvas canvas(kWindowSize, kWindowSize);
     RenderLevel(level, canvas);
     const std::string png = EncodePng(canvas);
-    if (png.empty() || !WriteFileAtomically(out, png)) {
-        std::cerr << "orbit-level: cannot write " << out << "\n";
+    if (png.empty()) {
+        std::cerr << "orbit-level: cannot encode the picture\n";
         return 1;
     }
-    return 0;
+    return WriteOutput(out, png, {path}) ? 0 : 1;
+}
+
+// A finite number that fits a 32-bit float; -0 and values too small for one are 0.
+bool ParseAngle(const std::string& text, float& angle) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(value) || std::fabs(value) > FLT_MAX) return false;
+    angle = static_cast<float>(value);
+    if (angle == 0.0f) angle = 0.0f;
+    return true;
+}
+
+bool ParseRadius(const std::string& text, int32_t& radius) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || value < -kMaxRadius || value > kMaxRadius) return false;
+    radius = static_cast<int32_t>(value);
+    return true;
 }
 
 int Solve(const std::vector<std::string>& args) {
     std::string path, planOut;
+    bool planOutGiven = false;
     SolveOptions options;
+    const std::string radiusRange =
+        "from " + std::to_string(-kMaxRadius) + " to " + std::to_string(kMaxRadius);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        try {
-            if (a == "--angle" && hasValue) {
-                size_t used = 0;
-                options.angle = std::stof(args[++i], &used);
-                if (used != args[i].size()) throw std::invalid_argument(a);
-            } else if (a == "--radius" && hasValue) {
-                size_t used = 0;
-                const int r = std::stoi(args[++i], &used);
-                if (used != args[i].size() || r < -kMaxRadius || r > kMaxRadius)
-                    return Usage("--radius takes a whole number from " +
-                                 std::to_string(-kMaxRadius) + " to " + std::to_string(kMaxRadius));
-                options.radius = r;
-            } else if (a == "--plan-out" && hasValue) {
-                planOut = args[++i];
-            } else if (path.empty() && a.rfind("--", 0) != 0) {
-                path = a;
-            } else {
-                return Usage("unexpected argument " + a);
-            }
-        } catch (const std::exception&) {
-            return Usage("--angle takes a number and --radius a whole number");
+        const bool option = a == "--angle" || a == "--radius" || a == "--plan-out";
+        if (option && i + 1 == args.size()) return Usage(a + " needs a value");
+        if (a == "--angle") {
+            if (!ParseAngle(args[++i], options.angle))
+                return Usage("--angle takes a finite number, not \"" + args[i] + "\"");
+        } else if (a == "--radius") {
+            if (!ParseRadius(args[++i], options.radius))
+                return Usage("--radius takes a whole number " + radiusRange + ", not \"" + args[i] +
+                             "\"");
+        } else if (a == "--plan-out") {
+            planOut = args[++i];
+            planOutGiven = true;
+            if (planOut.empty()) return Usage("--plan-out needs a file name");
+        } else if (path.empty() && a.rfind("--", 0) != 0) {
+            path = a;
+        } else {
+            return Usage("unexpected argument " + a);
         }
     }
     if (path.empty()) return Usage("solve needs a level file");
+    if (planOutGiven && SameFile(planOut, path)) {  // said before the search, not after
+        std::cerr << "orbit-level: " << planOut << " is the input " << path
+                  << "; not overwriting it\n";
+        return 1;
+    }
     Level level;
     if (!LoadLevelFile(path, level)) return 1;
 
@@ -175,10 +224,17 @@ int Solve(const std::vector<std::string>& args) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     char timing[96];
     std::snprintf(timing, sizeof timing, "(%zu states, %.2f s)", r.states, seconds);
+    char time[32];
+    std::snprintf(time, sizeof time, "(%.2f s)", seconds);
 
     if (r.status == SolveResult::GaveUp) {
-        std::cout << path << ": gave up after " << r.states << " states " << timing << "\n";
+        std::cout << path << ": gave up after " << r.states << " states " << time << "\n";
         return 4;
+    }
+    if (r.status == SolveResult::NoPlan && r.blockedAtStart) {
+        std::cout << path << ": no plan: the player touches an obstacle in the first frame, "
+                  << "whatever the keys\n";
+        return 3;
     }
     if (r.status == SolveResult::NoPlan) {
         std::cout << path << ": no plan collects every coin before the level times out " << timing
@@ -191,17 +247,11 @@ int Solve(const std::vector<std::string>& args) {
     std::cout << path << ": won in frame " << r.plan.size() << " " << timing << "\n"
               << PlanSummary(r.plan) << "\n"
               << next << "\n";
-    if (!planOut.empty() && !WriteFileAtomically(planOut, PlanToText(r.plan))) {
-        std::cerr << "orbit-level: cannot write " << planOut << "\n";
-        return 1;
-    }
+    if (planOutGiven && !WriteOutput(planOut, PlanToText(r.plan), {path})) return 1;
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
     if (args.empty()) return Usage("no command given");
     const std::string& cmd = args[0];
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {
@@ -220,4 +270,22 @@ int main(int argc, char** argv) {
     if (cmd == "pack" || cmd == "dump" || cmd == "check" || cmd == "render")
         return Usage("wrong number of arguments for " + cmd);
     return Usage("unknown command " + cmd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe or a full disk on standard output is an error to report, not a signal
+    // that ends the program unheard.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a file size limit: the write fails, and the temporary file is removed.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+        std::cerr << "orbit-level: cannot write to standard output: " << std::strerror(errno)
+                  << "\n";
+        return 1;
+    }
+    return status;
 }

@@ -65,6 +65,10 @@ Plan PlanFromText(const std::string& text) {
             (key != "A" && key != "S" && key != "-"))
             throw std::runtime_error("plan line " + std::to_string(lineNo) +
                                      ": expected A, S or - and a positive count");
+        if (static_cast<unsigned long>(count) > kLongestPlan - plan.size())
+            throw std::runtime_error("plan line " + std::to_string(lineNo) +
+                                     ": the plan is longer than " + std::to_string(kLongestPlan) +
+                                     " frames, which no game lasts");
         plan.insert(plan.end(), static_cast<size_t>(count), StepOf(key));
     }
     return plan;

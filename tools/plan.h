@@ -3,6 +3,7 @@
 // Key plans: what a player holds in each frame of a level, as the solver finds it and as a
 // level maker saves it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 
 // For each frame: +1 (A held), -1 (S held) or 0 (neither).
 using Plan = std::vector<int8_t>;
+
+// Far longer than a whole game can last (two levels of 2000 frames at most).
+inline constexpr size_t kLongestPlan = 1'000'000;
 
 // The keys a plan's step holds.
 FrameInput InputOf(int8_t step);

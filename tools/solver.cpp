@@ -52,7 +52,10 @@ class Search {
                 result_.status = SolveResult::GaveUp;
                 return result_;
             }
-            if (frontier_.empty()) return result_;  // every way forward touches an obstacle
+            if (frontier_.empty()) {  // every way forward touches an obstacle
+                result_.blockedAtStart = frame == 1;
+                return result_;
+            }
         }
     }
 

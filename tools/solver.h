@@ -18,7 +18,8 @@ struct SolveResult {
     Plan plan;           // when won: one entry per frame, the last one the frame of the win
     float angle = 0.0f;  // when won: Angle and Radius that the next level starts with
     int32_t radius = 0;
-    size_t states = 0;  // states kept over the whole search
+    size_t states = 0;            // states kept over the whole search
+    bool blockedAtStart = false;  // every move of the first frame touches an obstacle
 };
 
 // Searches frame by frame for the shortest plan that collects every coin without touching an
