@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-ensure_packages "${BUILD_PACKAGES[@]}" xvfb xauth xfonts-base time python3 python3-xlib \
+ensure_packages "${BUILD_PACKAGES[@]}" xvfb xauth xfonts-base time python3 python3-xlib xdotool openbox \
     python3-numpy
 build_orbit build -DORBIT_BENCH=ON >/dev/null
 exec /usr/bin/python3 bench/run.py build

@@ -12,12 +12,14 @@ namespace {
 
 constexpr int kErrorStatus = 255;  // -1 as the process sees it
 
-int Play(std::function<void()> afterPresent, const std::string& folder) {
+int Play(const Trace& trace, const std::string& folder) {
     GameState state;
     DiskLevelFiles files;
-    std::unique_ptr<Platform> platform = MakeSdlPlatform(std::move(afterPresent));
+    std::unique_ptr<Platform> platform = MakeSdlPlatform(trace);
     try {
-        RunGame(state, *platform, files);
+        RunGame(state, *platform, files, [&] {
+            if (trace) trace("playing");
+        });
         return 0;
     } catch (const ReadError& e) {
         std::fputs(e.what(), stderr);  // the error's own text, with no line end
@@ -31,7 +33,8 @@ int Play(std::function<void()> afterPresent, const std::string& folder) {
 
 }  // namespace
 
-int RunOrbit(std::function<void()> afterPresent) {
+int RunOrbit(Trace trace) {
+    if (trace) trace("main");
     PrepareStandardStreams();
     std::string folder;
     try {
@@ -44,5 +47,7 @@ int RunOrbit(std::function<void()> afterPresent) {
     std::fesetenv(FE_DFL_ENV);
     // Timer resolution: SDL raises it to 1 ms on Windows and restores it at quit; the other
     // systems sleep to the millisecond already.
-    return Play(std::move(afterPresent), folder);
+    const int status = Play(trace, folder);
+    if (trace) trace("closed");
+    return status;
 }

@@ -75,8 +75,10 @@ bool EndFrame(Platform& platform) {
     return platform.KeyHits(kKeyEsc) > 0;
 }
 
-Ending RunGame(GameState& state, Platform& platform, LevelFiles& files) {
+Ending RunGame(GameState& state, Platform& platform, LevelFiles& files,
+               const std::function<void()>& started) {
     StartGame(state, platform, files);
+    if (started) started();
     for (;;) {
         if (const Ending ending = StepFrame(state, platform, files); ending != Ending::None)
             return ending;

@@ -3,6 +3,8 @@
 // The game on a platform: reading the keys, drawing, the level files and the loop. The rules
 // themselves are in game/rules.h.
 
+#include <functional>
+
 #include "game/platform.h"
 #include "game/rules.h"
 #include "game/state.h"
@@ -25,5 +27,7 @@ Ending StepFrame(GameState& state, Platform& platform, LevelFiles& files);
 bool EndFrame(Platform& platform);
 
 // The whole game: StartGame, then frames until one of the endings. Read and open errors of
-// the level files propagate as exceptions.
-Ending RunGame(GameState& state, Platform& platform, LevelFiles& files);
+// the level files propagate as exceptions. `started`, when given, is called once the first
+// level is loaded.
+Ending RunGame(GameState& state, Platform& platform, LevelFiles& files,
+               const std::function<void()>& started = {});

@@ -20,6 +20,7 @@ class BackBuffer {
 
     int width() const { return canvas_.width(); }
     int height() const { return canvas_.height(); }
+    const PixelLayout& layout() const { return canvas_.layout(); }
     Pixel Colour(int r, int g, int b) const { return canvas_.Colour(r, g, b); }
     // The pixel as the frame has it, a waiting clear included.
     Pixel At(int x, int y) const { return clearWaits_ ? clearColour_ : canvas_.At(x, y); }

@@ -25,9 +25,12 @@ class DrawingPlatform : public Platform {
     BackBuffer& canvas() { return *buffer_; }
 
   protected:
-    // Makes the back buffer of a window that has just opened: it starts black.
+    // Makes the back buffer of a window that has just opened: it starts black. A platform
+    // that opens windows again and again (tests, fuzzers) keeps the one it has.
     void MakeBackBuffer(int width, int height, PixelLayout layout = {}) {
-        buffer_.emplace(width, height, layout);
+        if (!buffer_ || buffer_->width() != width || buffer_->height() != height ||
+            buffer_->layout() != layout)
+            buffer_.emplace(width, height, layout);
         buffer_->Clear(buffer_->Colour(0, 0, 0));
     }
 

@@ -74,7 +74,7 @@ bool InsideAFrame(Display* display, Window xwindow) {
 }
 #endif
 
-// Under a window manager, waits (at most half a second) until the manager has put the
+// Under a window manager, waits (at most two seconds) until the manager has put the
 // window in its frame and SDL has learnt the frame's size: only then does centring place
 // the client area itself in the middle. A busy manager may take a while.
 void WaitForFrame([[maybe_unused]] SDL_Window* window) {
@@ -83,7 +83,7 @@ void WaitForFrame([[maybe_unused]] SDL_Window* window) {
     Display* display = nullptr;
     Window xwindow = 0;
     if (!X11WindowOf(window, display, xwindow) || !WindowManagerRuns(display)) return;
-    const Uint64 until = SDL_GetTicks64() + 500;
+    const Uint64 until = SDL_GetTicks64() + 2000;
     int top = 0, left = 0, bottom = 0, right = 0;
     for (;;) {
         SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
@@ -136,14 +136,17 @@ X11Display* X11ConnectionOf(SDL_Window*) {
 
 class SdlPlatform : public DrawingPlatform {
   public:
-    explicit SdlPlatform(std::function<void()> afterPresent)
-        : afterPresent_(std::move(afterPresent)) {}
+    explicit SdlPlatform(Trace trace) : trace_(std::move(trace)) {}
     ~SdlPlatform() override {
         if (window_) SDL_DestroyWindow(window_);
         if (initialised_) SDL_Quit();
     }
 
     void OpenWindow(int width, int height) override {
+        // The first frame's period runs from the moment the game opens its window, while SDL
+        // starts and the window appears: that takes longer than a period, so the first frame
+        // is shown as soon as it is drawn instead of a period after the window is ready.
+        pacer_.Start();
         // Ctrl-C and SIGTERM keep their usual effect: the game never reads SDL's quit request.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // The window shows the very pixels the rasteriser wrote, with no GPU in between.
@@ -161,6 +164,7 @@ class SdlPlatform : public DrawingPlatform {
             throw WindowError(SDL_GetError());
         }
         initialised_ = true;
+        Traced("sdl-init");
 
         // With no display SDL falls back to an invisible window; a player would see nothing.
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -171,6 +175,7 @@ class SdlPlatform : public DrawingPlatform {
         window_ = SDL_CreateWindow("orbit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                    height, SDL_WINDOW_SHOWN);
         if (!window_) throw WindowError(SDL_GetError());
+        Traced("window");
         // A window manager puts its frame where the client area was asked to go. Once SDL
         // knows the frame's size, centring again places the client area itself in the
         // middle. The events read meanwhile stay queued for the first key query.
@@ -178,6 +183,7 @@ class SdlPlatform : public DrawingPlatform {
         x11_ = X11ConnectionOf(window_);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         SDL_RaiseWindow(window_);
+        Traced("framed");
 
         // The back buffer takes the window surface's pixel layout when it has 32-bit pixels,
         // so that presenting is a plain copy; otherwise SDL converts.
@@ -188,13 +194,12 @@ class SdlPlatform : public DrawingPlatform {
             MakeBackBuffer(width, height, PixelLayout{f->Rshift, f->Gshift, f->Bshift});
         else
             MakeBackBuffer(width, height);
-        pacer_.Start();
     }
 
     void Flip() override {
         pacer_.Wait();
         Present();
-        if (afterPresent_) afterPresent_();
+        Traced("present");
     }
 
   private:
@@ -317,7 +322,11 @@ class SdlPlatform : public DrawingPlatform {
         }
     }
 
-    std::function<void()> afterPresent_;
+    void Traced(const char* stage) {
+        if (trace_) trace_(stage);
+    }
+
+    Trace trace_;
     X11Display* x11_ = nullptr;  // the X connection, when the window is on X11
     bool initialised_ = false;
     SDL_Window* window_ = nullptr;
@@ -332,8 +341,8 @@ class SdlPlatform : public DrawingPlatform {
 
 }  // namespace
 
-std::unique_ptr<Platform> MakeSdlPlatform(std::function<void()> afterPresent) {
-    return std::make_unique<SdlPlatform>(std::move(afterPresent));
+std::unique_ptr<Platform> MakeSdlPlatform(Trace trace) {
+    return std::make_unique<SdlPlatform>(std::move(trace));
 }
 
 std::string ChangeToExecutableDirectory() {

@@ -15,9 +15,14 @@ class WindowError : public std::runtime_error {
 };
 
 // The game's window on SDL2. Opening it throws WindowError; destroying it closes the window
-// and releases the display. `afterPresent`, when given, runs each time a frame has been sent
-// to the window (the benchmarks time the frames with it).
-std::unique_ptr<Platform> MakeSdlPlatform(std::function<void()> afterPresent = {});
+// and releases the display.
+//
+// `trace`, when given, is told each stage of the window's life as it is reached: "sdl-init",
+// "window" (created), "framed" (placed, under a window manager in its frame), and "present"
+// each time a frame has been sent to the window. The benchmarks time start-up and frames
+// with it; the game passes none.
+using Trace = std::function<void(const char* stage)>;
+std::unique_ptr<Platform> MakeSdlPlatform(Trace trace = {});
 
 // The game could not start where it must: its folder cannot be found or entered.
 class StartError : public std::runtime_error {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "levels/level_text.h"
 #include "levels/memory_files.h"
@@ -23,7 +24,9 @@ std::vector<uint8_t> Level(const std::string& text) {
 }
 
 std::string At(int x, int y, const char* kind = "coin") {
-    return std::string(kind) + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    std::ostringstream line;
+    line << kind << ' ' << x << ' ' << y << '\n';
+    return line.str();
 }
 
 struct Game {

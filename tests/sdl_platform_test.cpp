@@ -88,28 +88,27 @@ TEST_F(SdlWindow, DrawingAndTheFlipTakeInNoEvents) {
     EXPECT_EQ(platform->KeyHits(kKeyEsc), 1);
 }
 
-// 60 frames take 20 periods of 16 ms and 40 of 17: 1000 ms. A flat period has no 16s or no
-// 17s; a late frame only ever adds time, since lost time is never caught up. A busy machine
-// can make any run late, so the pattern must show in one of three runs of a second.
+// 60 frames take 20 periods of 16 ms and 40 of 17: 1000 ms, where a flat period of 16 or 17
+// ms would take 960 or 1020. The deadlines are absolute, so a present that comes a little
+// late shortens the next interval; a frame that misses its deadline adds time, since lost
+// time is never caught up. A busy machine can make any run late: the pattern must show in
+// one of three runs of a second.
 TEST(SdlPacing, FlipsFollowThe16_17_17Pattern) {
     std::string runs;
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::vector<Uint64> presented;
-        std::unique_ptr<Platform> platform =
-            MakeSdlPlatform([&] { presented.push_back(SDL_GetTicks64()); });
+        std::unique_ptr<Platform> platform = MakeSdlPlatform([&](const char* stage) {
+            if (std::string(stage) == "present") presented.push_back(SDL_GetTicks64());
+        });
         platform->OpenWindow(640, 640);
-        for (int i = 0; i < 61; ++i) platform->Flip();
-        ASSERT_EQ(presented.size(), 61u);
-        int sixteen = 0, seventeen = 0;
-        for (size_t i = 1; i < presented.size(); ++i) {
-            const Uint64 interval = presented[i] - presented[i - 1];
-            sixteen += interval == 16;
-            seventeen += interval == 17;
-            runs += std::to_string(interval) + " ";
-        }
-        const Uint64 took = presented.back() - presented.front();
-        if (sixteen >= 15 && seventeen >= 30 && took >= 999 && took <= 1010) return;
-        runs += "\n";
+        for (int i = 0; i < 62; ++i) platform->Flip();
+        ASSERT_EQ(presented.size(), 62u);
+        // From the second frame: the first comes as soon as the window is up.
+        const Uint64 took = presented.back() - presented[1];
+        if (took >= 999 && took <= 1005) return;
+        for (size_t i = 2; i < presented.size(); ++i)
+            runs += std::to_string(presented[i] - presented[i - 1]) + " ";
+        runs += "(" + std::to_string(took) + " ms)\n";
     }
     ADD_FAILURE() << "intervals in ms, three runs:\n" << runs;
 }
