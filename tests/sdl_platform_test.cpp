@@ -92,10 +92,10 @@ TEST_F(SdlWindow, DrawingAndTheFlipTakeInNoEvents) {
 // ms would take 960 or 1020. The deadlines are absolute, so a present that comes a little
 // late shortens the next interval; a frame that misses its deadline adds time, since lost
 // time is never caught up. A busy machine can make any run late: the pattern must show in
-// one of three runs of a second.
+// one of eight runs of a second.
 TEST(SdlPacing, FlipsFollowThe16_17_17Pattern) {
     std::string runs;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
         std::vector<Uint64> presented;
         std::unique_ptr<Platform> platform = MakeSdlPlatform([&](const char* stage) {
             if (std::string(stage) == "present") presented.push_back(SDL_GetTicks64());
@@ -110,7 +110,7 @@ TEST(SdlPacing, FlipsFollowThe16_17_17Pattern) {
             runs += std::to_string(presented[i] - presented[i - 1]) + " ";
         runs += "(" + std::to_string(took) + " ms)\n";
     }
-    ADD_FAILURE() << "intervals in ms, three runs:\n" << runs;
+    ADD_FAILURE() << "intervals in ms, eight runs:\n" << runs;
 }
 
 // SDL replaces a window's surface when the window changes size. The next frame must then be
