@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ TEST_F(SdlWindow, DrawingAndTheFlipTakeInNoEvents) {
 // time is never caught up. A busy machine can make any run late: the pattern must show in
 // one of eight runs of a second.
 TEST(SdlPacing, FlipsFollowThe16_17_17Pattern) {
-    std::string runs;
+    std::ostringstream runs;
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::vector<Uint64> presented;
         std::unique_ptr<Platform> platform = MakeSdlPlatform([&](const char* stage) {
@@ -107,10 +108,10 @@ TEST(SdlPacing, FlipsFollowThe16_17_17Pattern) {
         const Uint64 took = presented.back() - presented[1];
         if (took >= 999 && took <= 1005) return;
         for (size_t i = 2; i < presented.size(); ++i)
-            runs += std::to_string(presented[i] - presented[i - 1]) + " ";
-        runs += "(" + std::to_string(took) + " ms)\n";
+            runs << presented[i] - presented[i - 1] << ' ';
+        runs << '(' << took << " ms)\n";
     }
-    ADD_FAILURE() << "intervals in ms, eight runs:\n" << runs;
+    ADD_FAILURE() << "intervals in ms, eight runs:\n" << runs.str();
 }
 
 // SDL replaces a window's surface when the window changes size. The next frame must then be
