@@ -1,6 +1,7 @@
 #include "platform/disk_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -44,6 +45,10 @@ TEST_F(DiskFiles, FilesThatCannotBeOpenedNameTheFileAndTheReason) {
     fs::create_directory("1");
     Write("2", "\x00\x00");
     fs::permissions("2", fs::perms::none);
+    // Never read, and never waited for: a FIFO nobody writes to, a device, a loop of links.
+    ASSERT_EQ(::mkfifo("4", 0600), 0);
+    fs::create_symlink("/dev/zero", "5");
+    fs::create_symlink("6", "6");
     const bool rootReadsAnything = ::geteuid() == 0;
     struct Case {
         const char* name;
@@ -53,6 +58,9 @@ TEST_F(DiskFiles, FilesThatCannotBeOpenedNameTheFileAndTheReason) {
         {"1", "Cannot open level file \"1\": Is a directory"},
         {"3", "Cannot open level file \"3\": No such file or directory"},
         {"2", "Cannot open level file \"2\": Permission denied"},
+        {"4", "Cannot open level file \"4\": not a regular file"},
+        {"5", "Cannot open level file \"5\": not a regular file"},
+        {"6", "Cannot open level file \"6\": Too many levels of symbolic links"},
     };
     DiskLevelFiles files;
     for (const Case& c : cases) {
