@@ -18,9 +18,11 @@
 #include "levels/level_text.h"
 #include "tools/check.h"
 #include "tools/files.h"
+#include "tools/play.h"
 #include "tools/png.h"
 #include "tools/render.h"
 #include "tools/solver.h"
+#include "tools/track.h"
 
 namespace {
 
@@ -32,10 +34,22 @@ const char* kUsage =
     "  check FILE              warn about coins no orbit can reach, obstacles on the\n"
     "                          starting ring, objects outside the arena (status 1 if any)\n"
     "  render FILE OUT.png     draw the level as a 640 x 640 PNG picture\n"
+    "  render FILE OUT.png --plan PLAN [--angle A] [--radius R]\n"
+    "                          draw it with the track of a key plan: the player's centre\n"
+    "                          frame by frame (cyan first, magenta last), where each coin\n"
+    "                          is taken (white), where the level ends (green won, red\n"
+    "                          obstacle, grey otherwise); prints the same in words\n"
     "  solve FILE [--angle A] [--radius R] [--plan-out PLAN]\n"
     "                          find the fewest frames that collect every coin without\n"
     "                          touching an obstacle; A and R are the Angle and Radius the\n"
     "                          level starts with (default 0 and 15, the game's start)\n"
+    "  solve LEVEL1 LEVEL2 [--angle A] [--radius R] [--plan-out PLAN]\n"
+    "                          solve the whole game: LEVEL2 from where LEVEL1's plan\n"
+    "                          leaves the player; the plans go to PLAN.1 and PLAN.2\n"
+    "  play LEVEL1 [LEVEL2] [--plan PLAN]...\n"
+    "                          play the game on these levels (level files or level\n"
+    "                          texts; without LEVEL2 the game ends when LEVEL1 is won);\n"
+    "                          with --plan (once per level), watch the plans played\n"
     "  --version               print the version\n"
     "\n"
     "A level text has one object a line, \"coin X Y\" or \"obstacle X Y\" with X and Y in\n"
@@ -46,7 +60,8 @@ const char* kUsage =
     "\"- 30\" (neither).\n"
     "\n"
     "Exit status: 0 success; 1 a file could not be read or written, or check found\n"
-    "something; 2 wrong arguments; 3 solve found that no plan exists; 4 solve gave up.\n";
+    "something; 2 wrong arguments; 3 solve found that no plan exists; 4 solve gave up.\n"
+    "play exits with the game's status.\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "orbit-level: " << problem << "\n\n" << kUsage;
@@ -182,73 +197,184 @@ bool ParseRadius(const std::string& text, int32_t& radius) {
     return true;
 }
 
-int Solve(const std::vector<std::string>& args) {
-    std::string path, planOut;
+// The arguments after a command: the paths, and the options the command takes.
+struct Arguments {
+    std::vector<std::string> paths;
+    SolveOptions start;   // --angle, --radius
+    std::string planOut;  // --plan-out
     bool planOutGiven = false;
-    SolveOptions options;
+    std::vector<std::string> plans;  // --plan, as often as given
+};
+
+// Reads args[1...] into `out`, taking only the options named in `allowed` ("--angle
+// --radius "). Returns 0, or the usage status with the problem told.
+int ParseArguments(const std::vector<std::string>& args, const std::string& allowed,
+                   Arguments& out) {
     const std::string radiusRange =
         "from " + std::to_string(-kMaxRadius) + " to " + std::to_string(kMaxRadius);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool option = a == "--angle" || a == "--radius" || a == "--plan-out";
+        const bool option = a.rfind("--", 0) == 0 && allowed.find(a + " ") != std::string::npos;
         if (option && i + 1 == args.size()) return Usage(a + " needs a value");
-        if (a == "--angle") {
-            if (!ParseAngle(args[++i], options.angle))
+        if (option && a == "--angle") {
+            if (!ParseAngle(args[++i], out.start.angle))
                 return Usage("--angle takes a finite number, not \"" + args[i] + "\"");
-        } else if (a == "--radius") {
-            if (!ParseRadius(args[++i], options.radius))
+        } else if (option && a == "--radius") {
+            if (!ParseRadius(args[++i], out.start.radius))
                 return Usage("--radius takes a whole number " + radiusRange + ", not \"" + args[i] +
                              "\"");
-        } else if (a == "--plan-out") {
-            planOut = args[++i];
-            planOutGiven = true;
-            if (planOut.empty()) return Usage("--plan-out needs a file name");
-        } else if (path.empty() && a.rfind("--", 0) != 0) {
-            path = a;
+        } else if (option && a == "--plan-out") {
+            out.planOut = args[++i];
+            out.planOutGiven = true;
+            if (out.planOut.empty()) return Usage("--plan-out needs a file name");
+        } else if (option && a == "--plan") {
+            out.plans.push_back(args[++i]);
+        } else if (a.rfind("--", 0) != 0) {
+            out.paths.push_back(a);
         } else {
             return Usage("unexpected argument " + a);
         }
     }
-    if (path.empty()) return Usage("solve needs a level file");
-    if (planOutGiven && SameFile(planOut, path)) {  // said before the search, not after
-        std::cerr << "orbit-level: " << planOut << " is the input " << path
-                  << "; not overwriting it\n";
+    return 0;
+}
+
+// Reads a key plan file; reports a problem and returns false when it cannot.
+bool LoadPlan(const std::string& path, Plan& plan) {
+    std::string text;
+    if (!ReadText(path, text, "a plan")) return false;
+    try {
+        plan = PlanFromText(text);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "orbit-level: " << path << ": " << e.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
+// A level given to play: a level text, packed here with the errors pack reports, or a level
+// file.
+bool LoadLevelArgument(const std::string& path, Level& level) {
+    std::string bytes;
+    if (!ReadText(path, bytes, "a level text")) return false;
+    if (!IsLevelText(bytes)) return LoadLevelFile(path, level);
+    try {
+        level = ParseLevelText(bytes);
+    } catch (const LevelTextError& e) {
+        std::cerr << path << ":" << e.line() << ": " << e.problem() << "\n";
+        return false;
+    }
+    return true;
+}
+
+int RenderWithPlan(const std::vector<std::string>& args) {
+    Arguments a;
+    if (const int usage = ParseArguments(args, "--plan --angle --radius ", a)) return usage;
+    if (a.paths.size() != 2) return Usage("render needs a level file and a picture to write");
+    if (a.plans.size() != 1) return Usage("render takes one --plan");
+    Level level;
+    Plan plan;
+    if (!LoadLevelFile(a.paths[0], level) || !LoadPlan(a.plans[0], plan)) return 1;
+    const Track track = FollowPlan(level, plan, a.start.angle, a.start.radius);
+    Canvas canvas(kWindowSize, kWindowSize);
+    RenderTrack(track, level, canvas);
+    const std::string png = EncodePng(canvas);
+    if (png.empty()) {
+        std::cerr << "orbit-level: cannot encode the picture\n";
         return 1;
     }
-    Level level;
-    if (!LoadLevelFile(path, level)) return 1;
-
-    const auto begin = std::chrono::steady_clock::now();
-    const SolveResult r = SolveLevel(level, options);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    char timing[96];
-    std::snprintf(timing, sizeof timing, "(%zu states, %.2f s)", r.states, seconds);
-    char time[32];
-    std::snprintf(time, sizeof time, "(%.2f s)", seconds);
-
-    if (r.status == SolveResult::GaveUp) {
-        std::cout << path << ": gave up after " << r.states << " states " << time << "\n";
-        return 4;
-    }
-    if (r.status == SolveResult::NoPlan && r.blockedAtStart) {
-        std::cout << path << ": no plan: the player touches an obstacle in the first frame, "
-                  << "whatever the keys\n";
-        return 3;
-    }
-    if (r.status == SolveResult::NoPlan) {
-        std::cout << path << ": no plan collects every coin before the level times out " << timing
-                  << "\n";
-        return 3;
-    }
-    char next[128];
-    std::snprintf(next, sizeof next, "next level starts with --angle %.9g --radius %d", r.angle,
-                  r.radius);
-    std::cout << path << ": won in frame " << r.plan.size() << " " << timing << "\n"
-              << PlanSummary(r.plan) << "\n"
-              << next << "\n";
-    if (planOutGiven && !WriteOutput(planOut, PlanToText(r.plan), {path})) return 1;
+    if (!WriteOutput(a.paths[1], png, {a.paths[0], a.plans[0]})) return 1;
+    std::cout << DescribeTrack(track);
     return 0;
+}
+
+int Solve(const std::vector<std::string>& args) {
+    Arguments a;
+    if (const int usage = ParseArguments(args, "--angle --radius --plan-out ", a)) return usage;
+    if (a.paths.empty()) return Usage("solve needs a level file");
+    if (a.paths.size() > 2) return Usage("solve takes one or two level files");
+    // One plan file for one level; PLAN.1 and PLAN.2 for two, both or neither.
+    std::vector<std::string> planFiles;
+    for (size_t i = 0; a.planOutGiven && i < a.paths.size(); ++i)
+        planFiles.push_back(a.paths.size() == 1 ? a.planOut
+                                                : a.planOut + "." + std::to_string(i + 1));
+    for (const std::string& out : planFiles)  // said before the search, not after
+        for (const std::string& path : a.paths)
+            if (SameFile(out, path)) {
+                std::cerr << "orbit-level: " << out << " is the input " << path
+                          << "; not overwriting it\n";
+                return 1;
+            }
+    std::vector<Level> levels(a.paths.size());
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (!LoadLevelFile(a.paths[i], levels[i])) return 1;
+
+    // Each level from where the plan of the one before leaves the player.
+    SolveOptions options = a.start;
+    std::vector<Plan> plans;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const std::string& path = a.paths[i];
+        const auto begin = std::chrono::steady_clock::now();
+        const SolveResult r = SolveLevel(levels[i], options);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        char timing[96];
+        std::snprintf(timing, sizeof timing, "(%zu states, %.2f s)", r.states, seconds);
+        char time[32];
+        std::snprintf(time, sizeof time, "(%.2f s)", seconds);
+
+        if (r.status == SolveResult::GaveUp) {
+            std::cout << path << ": gave up after " << r.states << " states " << time << "\n";
+            return 4;
+        }
+        if (r.status == SolveResult::NoPlan && r.blockedAtStart) {
+            std::cout << path << ": no plan: the player touches an obstacle in the first frame, "
+                      << "whatever the keys\n";
+            return 3;
+        }
+        if (r.status == SolveResult::NoPlan) {
+            std::cout << path << ": no plan collects every coin before the level times out "
+                      << timing << "\n";
+            return 3;
+        }
+        char next[128];
+        std::snprintf(next, sizeof next, "next level starts with --angle %.9g --radius %d", r.angle,
+                      r.radius);
+        std::cout << path << ": won in frame " << r.plan.size() << " " << timing << "\n"
+                  << PlanSummary(r.plan) << "\n"
+                  << next << "\n";
+        plans.push_back(r.plan);
+        options.angle = r.angle;
+        options.radius = r.radius;
+    }
+    for (size_t i = 0; i < planFiles.size(); ++i) {
+        if (!WriteOutput(planFiles[i], PlanToText(plans[i]), {})) {
+            for (size_t k = 0; k < i; ++k) std::remove(planFiles[k].c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Play(const std::vector<std::string>& args) {
+    Arguments a;
+    if (const int usage = ParseArguments(args, "--plan ", a)) return usage;
+    if (a.paths.empty() || a.paths.size() > 2) return Usage("play takes one or two levels");
+    Level one, two;  // without a second level, the game ends when the first is won
+    if (!LoadLevelArgument(a.paths[0], one)) return 1;
+    if (a.paths.size() == 2 && !LoadLevelArgument(a.paths[1], two)) return 1;
+    if (a.plans.empty()) return PlayInPrivateFolder(GameBesideThisProgram(), one, two);
+    Plan plan;  // the plans one after the other: the game's frames run on across levels
+    for (const std::string& path : a.plans) {
+        Plan part;
+        if (!LoadPlan(path, part)) return 1;
+        if (part.size() > kLongestPlan - plan.size()) {
+            std::cerr << "orbit-level: the plans are longer than " << kLongestPlan
+                      << " frames, which no game lasts\n";
+            return 1;
+        }
+        plan.insert(plan.end(), part.begin(), part.end());
+    }
+    return PlayPlan(one, two, plan);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -266,7 +392,9 @@ int Run(const std::vector<std::string>& args) {
     if (cmd == "dump" && args.size() == 2) return Dump(args[1]);
     if (cmd == "check" && args.size() == 2) return Check(args[1]);
     if (cmd == "render" && args.size() == 3) return Render(args[1], args[2]);
+    if (cmd == "render" && args.size() > 3) return RenderWithPlan(args);
     if (cmd == "solve") return Solve(args);
+    if (cmd == "play") return Play(args);
     if (cmd == "pack" || cmd == "dump" || cmd == "check" || cmd == "render")
         return Usage("wrong number of arguments for " + cmd);
     return Usage("unknown command " + cmd);

@@ -1,0 +1,165 @@
+#include "tools/play.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+bool IsLevelText(const std::string& bytes) {
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f) return false;
+    }
+    return true;
+}
+
+fs::path GameBesideThisProgram() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return self.parent_path() / "orbit";
+}
+
+namespace {
+
+// The signals that end a play early: Ctrl-C, kill's default and a closed terminal.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The game in the folder: a hard link where the file system allows one (no bytes copied),
+// else a copy.
+bool PlaceGame(const fs::path& game, const fs::path& target) {
+    std::error_code error;
+    fs::create_hard_link(game, target, error);
+    if (!error) return true;
+    error.clear();
+    fs::copy_file(game, target, error);
+    return !error;
+}
+
+bool WriteLevel(const fs::path& path, const Level& level) {
+    const std::vector<uint8_t> bytes = EncodeLevel(level);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    return bool(out);
+}
+
+// Waits for the game to end, passing on the ending signals that arrive meanwhile; the game
+// that outlives a passed-on signal by five seconds is killed. Returns the wait status and the
+// last ending signal received (0 if none).
+std::pair<int, int> WaitForGame(pid_t pid, const sigset_t& waitFor) {
+    int received = 0;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return {status, received};
+        if (done < 0 && errno != EINTR) return {0, received};
+        const timespec patience{5, 0};
+        const int sig = sigtimedwait(&waitFor, nullptr, received ? &patience : nullptr);
+        if (sig == SIGCHLD || (sig < 0 && errno == EINTR)) continue;
+        if (sig < 0 && errno == EAGAIN) {
+            kill(pid, SIGKILL);
+            continue;
+        }
+        if (sig > 0) {
+            received = sig;
+            kill(pid, sig);
+        }
+    }
+}
+
+}  // namespace
+
+int PlayInPrivateFolder(const fs::path& game, const Level& one, const Level& two) {
+    if (access(game.c_str(), X_OK) != 0) {
+        std::cerr << "orbit-level: cannot find the game: " << game.string() << " "
+                  << std::strerror(errno) << "\n";
+        return 1;
+    }
+    // From here until the folder is gone, the ending signals wait their turn.
+    // A signal that this program was told to ignore (nohup's SIGHUP) is left alone.
+    sigset_t waitFor, before;
+    sigemptyset(&waitFor);
+    for (int s : kEndSignals) {
+        struct sigaction now {};
+        if (sigaction(s, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&waitFor, s);
+    }
+    sigaddset(&waitFor, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &waitFor, &before);
+
+    std::error_code error;
+    std::string name = (fs::temp_directory_path(error) / "orbit-play-XXXXXX").string();
+    int status = 1, received = 0;
+    if (error || !mkdtemp(name.data())) {
+        std::cerr << "orbit-level: cannot make a temporary folder: " << std::strerror(errno)
+                  << "\n";
+    } else {
+        const fs::path dir(name);
+        const fs::path exe = dir / "orbit";
+        if (!PlaceGame(game, exe)) {
+            std::cerr << "orbit-level: cannot copy the game " << game.string() << " to "
+                      << dir.string() << "\n";
+        } else if (!WriteLevel(dir / "1", one) || !WriteLevel(dir / "2", two)) {
+            std::cerr << "orbit-level: cannot write the level files in " << dir.string() << "\n";
+        } else {
+            // The game starts with the signal mask this program was given, and with the
+            // signals this program ignores for its own output (a closed pipe, a file too
+            // large) back to their defaults.
+            posix_spawnattr_t attr;
+            posix_spawnattr_init(&attr);
+            posix_spawnattr_setsigmask(&attr, &before);
+            sigset_t defaults;
+            sigemptyset(&defaults);
+            sigaddset(&defaults, SIGPIPE);
+            sigaddset(&defaults, SIGXFSZ);
+            posix_spawnattr_setsigdefault(&attr, &defaults);
+            posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+            char arg0[] = "orbit";
+            char* argv[] = {arg0, nullptr};
+            pid_t pid = 0;
+            const int spawned = posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv, environ);
+            posix_spawnattr_destroy(&attr);
+            if (spawned != 0) {
+                std::cerr << "orbit-level: cannot start the game: " << std::strerror(spawned)
+                          << "\n";
+            } else {
+                int wait = 0;
+                std::tie(wait, received) = WaitForGame(pid, waitFor);
+                if (WIFEXITED(wait)) {
+                    status = WEXITSTATUS(wait);
+                } else if (WIFSIGNALED(wait)) {
+                    status = 128 + WTERMSIG(wait);
+                    if (!received)
+                        std::cerr << "orbit-level: the game was killed by signal " << WTERMSIG(wait)
+                                  << " (" << strsignal(WTERMSIG(wait)) << ")\n";
+                }
+            }
+        }
+        fs::remove_all(dir, error);
+        if (error)
+            std::cerr << "orbit-level: cannot remove " << dir.string() << ": " << error.message()
+                      << "\n";
+    }
+    if (received) {
+        // End as the signal would have ended this program, now that nothing is left behind.
+        signal(received, SIG_DFL);
+        raise(received);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, received);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return status;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// `orbit-level play`: the game on a level maker's own levels.
+
+#include <filesystem>
+#include <string>
+
+#include "levels/level_file.h"
+#include "tools/plan.h"
+
+// Whether a file's bytes are a level text rather than a level file: text has no control
+// character but tab, line feed and carriage return. Every level file with an object inside
+// the window has one (the high byte of a coordinate below 8192), and so has the empty level.
+bool IsLevelText(const std::string& bytes);
+
+// The game installed or built beside this program: `orbit` in the folder of this program's
+// real path (symlinks resolved), as in build/, PREFIX/lib/orbit/ and /usr/lib/orbit/.
+std::filesystem::path GameBesideThisProgram();
+
+// Runs `game` on the two levels from a private temporary folder holding a hard link to it
+// (a copy where no link can be made) and the level files "1" and "2", since the game reads
+// its levels from its own folder. Removes the folder on every ending: when the game ends,
+// and when Ctrl-C, SIGTERM or SIGHUP arrive (passed on to the game, which is waited for; this
+// process then dies of the same signal). Returns the game's exit status (128 + N when a
+// signal N killed it), or 1 when it could not be started.
+int PlayInPrivateFolder(const std::filesystem::path& game, const Level& one, const Level& two);
+
+// Runs the game's own loop in this process, in its window at its pace, with A and S held as
+// the plan says frame by frame (Esc still quits; once the plan has run out, the keyboard
+// steers). Prints how the game ended; returns the status the game would: 0 for every ending,
+// 255 when no window could be opened.
+int PlayPlan(const Level& one, const Level& two, const Plan& plan);
