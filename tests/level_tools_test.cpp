@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +16,7 @@
 #include "tools/png.h"
 #include "tools/render.h"
 #include "tools/solver.h"
+#include "tools/track.h"
 
 namespace {
 
@@ -38,6 +41,28 @@ struct Replay {
     int shown;                 // frames presented
     std::vector<int> levelAt;  // Level after each shown frame
 };
+
+// The player's centre in each frame the game shows, with the plan's keys, until the game
+// ends or the plan runs out.
+std::vector<Point> ShownCentres(const Level& one, const Plan& plan) {
+    GameState state;
+    HeadlessPlatform platform(false);
+    MemoryLevelFiles files;
+    files.files["1"] = EncodeLevel(one);
+    files.files["2"] = EncodeLevel(Level{});
+    std::vector<Point> centres;
+    platform.SetInput(InputOf(plan.empty() ? 0 : plan[0]));
+    platform.onFlip = [&](HeadlessPlatform& p) {
+        centres.push_back(PlayerPosition(state.Angle, state.Radius));
+        const size_t next = static_cast<size_t>(p.flips);
+        if (next < plan.size())
+            platform.SetInput(InputOf(plan[next]));
+        else
+            p.keys.KeyPressed(kKeyEsc, false);  // the plan has run out: stop there
+    };
+    RunGame(state, platform, files);
+    return centres;
+}
 
 Replay PlayInGame(const Level& one, const Level& two, const Plan& plan) {
     GameState state;
@@ -182,6 +207,165 @@ TEST(Solve, ShippedLevelsCanBeWon) {
     EXPECT_EQ(replay.ending, Ending::GameComplete);
     EXPECT_EQ(replay.shown, static_cast<int>(plan.size()) - 1);  // the winning frame ends it
     EXPECT_EQ(replay.levelAt[first.plan.size() - 1], 2);
+}
+
+std::pair<int, int> Xy(Point p) {
+    return {p.x, p.y};
+}
+std::vector<std::pair<int, int>> Xy(const std::vector<Point>& points) {
+    std::vector<std::pair<int, int>> out;
+    for (const Point& p : points) out.push_back(Xy(p));
+    return out;
+}
+
+TEST(Track, FollowsThePlanAsTheGameWouldAndSaysHowTheLevelEnds) {
+    struct Case {
+        const char* text;
+        Plan plan;
+        Ending ending;
+        bool won;
+        size_t frames, taken;
+    };
+    const Plan still(40, 0), longWait(2100, 0);
+    const Case cases[] = {
+        // A coin on the start position: won in the first frame.
+        {"coin 334 320\n", {0, 0, 0}, Ending::None, true, 1, 1},
+        // An obstacle on the start position: touched in the first frame.
+        {"coin 320 100\nobstacle 334 320\n", {0, 0}, Ending::Obstacle, false, 1, 0},
+        // The plan runs out first.
+        {"coin 1000 1000\n", still, Ending::None, false, 40, 0},
+        // The speed runs out in frame 2000; that frame shows nothing.
+        {"coin 1000 1000\n", longWait, Ending::SpeedOut, false, 2000, 0},
+        // A level without coins is won in its first frame.
+        {"obstacle 100 100\n", still, Ending::None, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Track t = FollowPlan(Text(c.text), c.plan, 0.0f, kStartRadius);
+        EXPECT_EQ(t.ending, c.ending);
+        EXPECT_EQ(t.won, c.won);
+        EXPECT_EQ(t.frames, c.frames);
+        EXPECT_EQ(t.taken.size(), c.taken);
+        EXPECT_EQ(t.centres.size(), c.ending == Ending::SpeedOut ? c.frames - 1 : c.frames);
+    }
+
+    // The solver's plan for the first shipped level: the centres are those the game shows,
+    // every coin is taken once, in the frames the game takes them, and the level is won.
+    const Level one = Shipped(1);
+    const SolveResult r = SolveLevel(one);
+    ASSERT_EQ(r.status, SolveResult::Won);
+    const Track t = FollowPlan(one, r.plan, 0.0f, kStartRadius);
+    EXPECT_TRUE(t.won);
+    EXPECT_EQ(t.frames, r.plan.size());
+    EXPECT_EQ(Xy(t.centres), Xy(ShownCentres(one, r.plan)));
+    ASSERT_EQ(t.taken.size(), static_cast<size_t>(one.Coins));
+    for (const Track::Take& take : t.taken) {
+        EXPECT_EQ(Xy(take.at), Xy(t.centres[take.frame - 1]));
+        EXPECT_TRUE(InContact(take.at, take.coin.X, take.coin.Y));
+        EXPECT_EQ(take.coin.Obstacle, 0);
+    }
+    EXPECT_EQ(t.taken.back().frame, r.plan.size());
+    // From another start, the same plan goes elsewhere: the start is honoured.
+    EXPECT_NE(Xy(FollowPlan(one, r.plan, 90.0f, -40).centres), Xy(t.centres));
+
+    // The nearest pass at each obstacle is a distance the track really reaches.
+    ASSERT_EQ(t.nearest.size(), one.Objects.size() - static_cast<size_t>(one.Coins));
+    for (const Track::Nearest& n : t.nearest) {
+        const Point at = t.centres[n.frame - 1];
+        EXPECT_DOUBLE_EQ(n.distance, std::hypot(at.x - n.obstacle.X, at.y - n.obstacle.Y));
+        for (const Point& p : t.centres)
+            EXPECT_GE(std::hypot(p.x - n.obstacle.X, p.y - n.obstacle.Y), n.distance);
+        EXPECT_GE(n.distance, kContactDistance);
+    }
+}
+
+// Decodes a PNG into rows of (r, g, b).
+std::vector<uint8_t> DecodeRgb(const std::string& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    return rgb;
+}
+
+TEST(Track, PictureShowsThePathTheTakesAndTheEnd) {
+    const Level one = Shipped(1);
+    const SolveResult r = SolveLevel(one);
+    ASSERT_EQ(r.status, SolveResult::Won);
+    const Track t = FollowPlan(one, r.plan, 0.0f, kStartRadius);
+    Canvas canvas(640, 640), plain(640, 640);
+    RenderTrack(t, one, canvas);
+    RenderLevel(one, plain);
+    const std::vector<uint8_t> rgb = DecodeRgb(EncodePng(canvas));
+    ASSERT_EQ(rgb.size(), 640u * 640u * 3u);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &rgb[(size_t(y) * 640 + x) * 3];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    auto same = [](Rgb a, Rgb b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    };
+    const size_t n = t.centres.size();
+    std::vector<Rgb> trackColours;
+    for (size_t f = 1; f <= n; ++f) trackColours.push_back(TrackColour(f, n));
+    auto onTrack = [&](Rgb c) {
+        return std::any_of(trackColours.begin(), trackColours.end(),
+                           [&](Rgb k) { return same(k, c); });
+    };
+    // Near a ring (a take or the end), the ring may cover the path.
+    std::vector<Point> rings{t.centres.back()};
+    for (const Track::Take& take : t.taken) rings.push_back(take.at);
+    auto nearRing = [&](Point p) {
+        return std::any_of(rings.begin(), rings.end(), [&](Point q) {
+            const double d = std::hypot(p.x - q.x, p.y - q.y);
+            return d > 12 && d < 21;
+        });
+    };
+    size_t checked = 0;
+    for (const Point& p : t.centres) {
+        if (nearRing(p)) continue;
+        EXPECT_TRUE(onTrack(at(p.x, p.y))) << "(" << p.x << ", " << p.y << ")";
+        ++checked;
+    }
+    EXPECT_GT(checked, n / 2);
+    // Time runs from cyan to magenta: a frame's centre has its frame's colour, or the next
+    // frame's, whose step starts there.
+    auto frameColour = [&](size_t frame) {
+        const Point p = t.centres[frame - 1];
+        const Rgb c = at(p.x, p.y);
+        return same(c, TrackColour(frame, n)) || same(c, TrackColour(frame + 1, n));
+    };
+    const Point early = t.centres[20], late = t.centres[n - 20];
+    EXPECT_TRUE(frameColour(21));
+    EXPECT_TRUE(frameColour(n - 19));
+    EXPECT_LT(at(early.x, early.y).red, 60);
+    EXPECT_GT(at(late.x, late.y).red, 200);
+    // The level ends in a win: a green ring of the player's disc around the last centre.
+    const Point end = t.centres.back();
+    EXPECT_TRUE(same(at(end.x + kPlayerSize / 2, end.y), Rgb{0, 220, 0}));
+    EXPECT_TRUE(same(at(end.x, end.y - kPlayerSize / 2), Rgb{0, 220, 0}));
+    // A take: a white ring around where the player stood.
+    const Point take = t.taken[3].at;
+    EXPECT_TRUE(same(at(take.x - kPlayerSize / 2, take.y), Rgb{255, 255, 255}));
+    // Away from the track and the objects' rings, the level's picture is untouched.
+    for (const TCoin& o : one.Objects) {
+        if (o.Obstacle == 1) {
+            EXPECT_EQ(canvas.At(o.X, o.Y), plain.At(o.X, o.Y));
+        }
+    }
+    EXPECT_EQ(canvas.At(320, 600), plain.At(320, 600));
+    EXPECT_EQ(canvas.At(600, 100), plain.At(600, 100));
+
+    // An obstacle touched: a red ring where it ended.
+    const Level guarded = Text("coin 320 100\nobstacle 334 320\n");
+    const Track hit = FollowPlan(guarded, Plan{0}, 0.0f, kStartRadius);
+    Canvas picture(640, 640);
+    RenderTrack(hit, guarded, picture);
+    const Point h = hit.centres.back();
+    EXPECT_EQ(picture.At(h.x, h.y + kPlayerSize / 2), picture.Colour(255, 0, 0));
+    EXPECT_EQ(picture.At(h.x, h.y), picture.Colour(0, 230, 255));  // the one frame's colour
 }
 
 TEST(Plan, TextRoundTripsAndRejectsNonsense) {

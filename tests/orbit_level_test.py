@@ -2,6 +2,7 @@
 """orbit-level as a level maker uses it: commands, messages, exit statuses and files."""
 
 import os
+import re
 import resource
 import signal
 import stat
@@ -13,9 +14,12 @@ import time
 import unittest
 
 TOOL = os.path.abspath(os.environ.get("ORBIT_LEVEL_BIN", "build/orbit-level"))
+SHIPPED = [os.path.join(os.path.dirname(TOOL), n) for n in ("1", "2")]  # packed beside it
 
 
-class OrbitLevel(unittest.TestCase):
+class Folder(unittest.TestCase):
+    """A fresh folder for each test, and the tool run in it."""
+
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="orbit-level-")
         self.addCleanup(shutil.rmtree, self.dir)
@@ -28,17 +32,25 @@ class OrbitLevel(unittest.TestCase):
             f.write(data)
         return self.path(name)
 
-    def tool(self, *args):
-        return subprocess.run([TOOL, *args], capture_output=True, text=True, timeout=60,
-                              cwd=self.dir)
+    def tool(self, *args, env=None, tool=TOOL):
+        return subprocess.run([tool, *args], capture_output=True, text=True, timeout=60,
+                              cwd=self.dir, env=env)
 
+
+class OrbitLevel(Folder):
     def test_help_and_usage_errors(self):
         r = self.tool("--help")
         self.assertEqual(r.returncode, 0)
-        for command in ("pack", "dump", "check", "render", "solve"):
+        for command in ("pack", "dump", "check", "render", "solve", "play", "--plan"):
             self.assertIn(command, r.stdout)
         for args in ((), ("frobnicate",), ("pack", "only-one"), ("solve",),
-                     ("solve", "x", "--radius", "300"), ("solve", "x", "--angle", "up")):
+                     ("solve", "x", "--radius", "300"), ("solve", "x", "--angle", "up"),
+                     ("solve", "a", "b", "c"), ("solve", "a", "--plan", "p"),
+                     ("render", "x", "y.png", "--plan"), ("render", "x", "y.png", "--angle", "3"),
+                     ("render", "x", "y.png", "--plan", "p", "--plan", "q"),
+                     ("render", "x", "--plan", "p"), ("render", "x", "y.png", "z", "--plan", "p"),
+                     ("play",), ("play", "a", "b", "c"), ("play", "a", "--plan-out", "p"),
+                     ("play", "a", "--angle", "3")):
             with self.subTest(args):
                 r = self.tool(*args)
                 self.assertEqual(r.returncode, 2)
@@ -341,6 +353,123 @@ class HostileInputs(OrbitLevel):
         self.tool("pack", self.write("l.txt", "coin 30 320\n"), "far")
         r = self.tool("check", "far")
         self.assertIn("1 coin and 0 obstacles", r.stdout)
+
+
+
+class LevelMakersLoop(Folder):
+    """Solving the whole game, drawing a plan's track, and what play refuses before the game
+    starts (play in a real X server is tests/play_test.py)."""
+
+    def test_solve_of_two_levels_is_two_single_solves_chained(self):
+        def steady(text):  # without the search's timing
+            return re.sub(r" \([0-9]+ states, [0-9.]+ s\)", "", text)
+
+        for start in ((), ("--angle", "77.5", "--radius", "-40")):
+            with self.subTest(start=start):
+                r = self.tool("solve", *SHIPPED, *start, "--plan-out", "game")
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                first = self.tool("solve", SHIPPED[0], *start, "--plan-out", "one")
+                angle, radius = re.search(r"--angle (\S+) --radius (\S+)", first.stdout).groups()
+                second = self.tool("solve", SHIPPED[1], "--angle", angle, "--radius", radius,
+                                   "--plan-out", "two")
+                self.assertEqual((first.returncode, second.returncode), (0, 0))
+                self.assertEqual(steady(r.stdout), steady(first.stdout + second.stdout))
+                self.assertEqual(len(r.stdout.splitlines()), 6)
+                for mine, chained in (("game.1", "one"), ("game.2", "two")):
+                    with open(self.path(mine)) as a, open(self.path(chained)) as b:
+                        self.assertEqual(a.read(), b.read())
+                self.assertNotIn("game", sorted(os.listdir(self.dir)))
+
+    def test_solve_of_two_levels_writes_no_plan_unless_both_are_won(self):
+        self.tool("pack", self.write("near.txt", "coin 334 320\n"), "near")
+        self.tool("pack", self.write("far.txt", "coin 1000 1000\n"), "far")
+        r = self.tool("solve", "near", "far", "--plan-out", "p")
+        self.assertEqual(r.returncode, 3)
+        self.assertIn("near: won in frame 1 ", r.stdout)
+        self.assertIn("far: no plan", r.stdout)
+        self.assertFalse([f for f in sorted(os.listdir(self.dir)) if f.startswith("p")])
+        r = self.tool("solve", "near", "missing", "--plan-out", "p")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, "")  # nothing solved before the files are all read
+        # The second plan cannot be written: the first is taken back.
+        os.mkdir(self.path("q.2"))
+        r = self.tool("solve", "near", "near", "--plan-out", "q")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("cannot write q.2", r.stderr)
+        self.assertFalse(os.path.exists(self.path("q.1")))
+
+    def test_render_with_a_plan(self):
+        self.tool("pack", self.write("l.txt", "coin 334 320\nobstacle 500 500\n"), "lvl")
+        self.write("plan", "# one frame\n- 1\nA 5\n")
+        r = self.tool("render", "lvl", "t.png", "--plan", "plan", "--angle", "0")
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertEqual(r.stdout.splitlines()[:2],
+                         ["the level is won in frame 1",
+                          "frame 1: coin at (334, 320) taken from (334, 320)"])
+        self.assertIn("obstacle at (500, 500): nearest", r.stdout)
+        with open(self.path("t.png"), "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        # From another start the same plan ends elsewhere: the start is honoured.
+        r = self.tool("render", "lvl", "t.png", "--plan", "plan", "--angle", "180",
+                      "--radius", "15")
+        self.assertIn("the plan runs out after frame 6, the level goes on", r.stdout)
+        for plan, message in (("A 3\nB 4\n", "plan: plan line 2: expected A, S or -"),
+                              (None, "cannot read plan")):
+            with self.subTest(message):
+                if plan is None:
+                    os.remove(self.path("plan"))
+                else:
+                    self.write("plan", plan)
+                r = self.tool("render", "lvl", "new.png", "--plan", "plan")
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(message, r.stderr)
+                self.assertFalse(os.path.exists(self.path("new.png")))
+
+    def test_play_refuses_what_it_cannot_play_and_leaves_nothing(self):
+        """The errors found before the game starts: no display is needed for these."""
+        tmp = os.path.join(self.dir, "tmp")
+        os.mkdir(tmp)
+        env = dict(os.environ, TMPDIR=tmp)
+        self.write("bad.txt", "coin 1 2\nstar 3 4\n")
+        self.write("good.txt", "coin 334 320\n")
+        self.write("short", bytes.fromhex("01 00 01"))
+        self.write("plan", "A 1\nS\n")
+        cases = [
+            (("bad.txt",), 'bad.txt:2: unknown word "star"'),
+            (("good.txt", "bad.txt"), 'bad.txt:2: unknown word "star"'),
+            (("short",), "short ends after 3 bytes; its counts need 6"),
+            (("missing",), "cannot read missing"),
+            (("good.txt", "--plan", "plan"), "plan: plan line 2"),
+        ]
+        for args, message in cases:
+            with self.subTest(args):
+                r = self.tool("play", *args, env=env)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(message, r.stderr)
+                self.assertEqual(os.listdir(tmp), [])
+
+    def test_play_needs_the_game_beside_it(self):
+        alone = os.path.join(self.dir, "alone")
+        os.mkdir(alone)
+        shutil.copy(TOOL, alone)
+        self.write("good.txt", "coin 334 320\n")
+        r = self.tool("play", "good.txt", tool=os.path.join(alone, "orbit-level"))
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(f"cannot find the game: {alone}/orbit", r.stderr)
+
+    def test_play_passes_on_the_games_status_when_it_has_no_window(self):
+        tmp = os.path.join(self.dir, "tmp")
+        os.mkdir(tmp)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
+                                                                  "SDL_VIDEODRIVER")}
+        env["TMPDIR"] = tmp
+        self.write("good.txt", "coin 334 320\n")
+        for extra in ((), ("--plan", self.write("plan", "- 1\n"))):
+            with self.subTest(extra):
+                r = self.tool("play", "good.txt", *extra, env=env)
+                self.assertEqual(r.returncode, 255)
+                self.assertIn("Cannot open the game window", r.stderr)
+                self.assertEqual(os.listdir(tmp), [])
 
 
 if __name__ == "__main__":
