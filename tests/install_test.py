@@ -67,6 +67,32 @@ class Install(Case):
         g.key("key", "Escape")
         self.assertEqual(g.wait_exit(10), 0)
 
+    def play(self, tool):
+        """`orbit-level play` through the symlink, from another folder: the game beside it
+        runs a level that ends at once, and nothing is left in the temporary folder."""
+        tmp = os.path.join(self.tmp, "play-tmp")
+        os.makedirs(tmp, exist_ok=True)
+        level = os.path.join(self.tmp, "start.txt")
+        with open(level, "w") as f:
+            f.write("coin 334 320\n")
+        env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
+        env.update(DISPLAY=self.server.name, TMPDIR=tmp)
+        r = subprocess.run([tool, "play", level], cwd="/", env=env, capture_output=True,
+                           text=True, timeout=30)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertEqual(os.listdir(tmp), [])
+        # Alone, without the game beside it, it says where it looked.
+        alone = os.path.join(self.tmp, "alone")
+        os.makedirs(alone, exist_ok=True)
+        shutil.copy(os.path.realpath(tool), alone)
+        r = subprocess.run([os.path.join(alone, "orbit-level"), "play", level], env=env,
+                           capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(f"cannot find the game: {alone}/orbit", r.stderr)
+
+    def test_play_from_the_prefix(self):
+        self.play(os.path.join(self.prefix, "games/orbit-level"))
+
     def test_debian_package(self):
         out = os.path.join(self.tmp, "deb")
         subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=BUILD, check=True,
@@ -91,6 +117,10 @@ class Install(Case):
                                "./usr/share/applications/orbit.desktop", shell=True,
                                capture_output=True, text=True, check=True).stdout
         self.assertIn("Exec=/usr/games/orbit", entry.splitlines())
+        # The package's own (stripped) programs, unpacked: play finds the game beside it.
+        root = os.path.join(self.tmp, "deb-root")
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        self.play(os.path.join(root, "usr/games/orbit-level"))
 
 
 if __name__ == "__main__":

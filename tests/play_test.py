@@ -1,0 +1,191 @@
+#!/usr/bin/python3
+"""`orbit-level play` in a real X server: the game run on a level maker's levels from a private
+folder that is gone on every ending, its exit status passed on, and plans replayed."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from Xlib import X, Xatom
+
+from xharness import RED, YELLOW, Case, colour, wait_for
+
+TOOL = os.path.abspath(os.environ.get("ORBIT_LEVEL_BIN", "../build/orbit-level"))
+
+START_COIN = "coin 334 320\n"  # on the start position: won in the first frame
+FAR_COIN = "coin 1000 1000\n"  # never taken: the level runs until Esc or its time-out
+
+
+class Play(Case):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="orbit-play-test-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.tmp = os.path.join(self.dir, "tmp")  # where play makes its private folder
+        os.mkdir(self.tmp)
+
+    def write(self, name, text):
+        with open(os.path.join(self.dir, name), "w") as f:
+            f.write(text)
+        return name
+
+    def start(self, *args, tool=TOOL):
+        """orbit-level in a session of its own, as a terminal would run it."""
+        env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
+        env.update(DISPLAY=self.server.name, TMPDIR=self.tmp)
+        self.out = open(os.path.join(self.dir, "out"), "w+")
+        self.addCleanup(self.out.close)
+        p = subprocess.Popen([tool, *args], cwd=self.dir, env=env, stdout=self.out,
+                             stderr=subprocess.STDOUT, start_new_session=True)
+        self.addCleanup(self.stop, p)
+        return p
+
+    def stop(self, p):
+        if p.poll() is None:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+
+    def output(self):
+        self.out.seek(0)
+        return self.out.read()
+
+    def finish(self, p, timeout=15):
+        try:
+            return p.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"play still runs after {timeout} s: {self.output()!r}")
+
+    def game_pid(self, p):
+        def child():
+            with open(f"/proc/{p.pid}/task/{p.pid}/children") as f:
+                pids = f.read().split()
+            return int(pids[0]) if pids else None
+        return wait_for(child, 10, "the game's process")
+
+    def window(self, pid):
+        """The game's window once it shows its second frame: found by its process id."""
+        x = self.server.x
+        pid_atom = x.intern_atom("_NET_WM_PID")
+
+        def walk(w):
+            for c in w.query_tree().children:
+                yield c
+                yield from walk(c)
+
+        def find():
+            for w in walk(self.server.root):
+                try:
+                    prop = w.get_full_property(pid_atom, Xatom.CARDINAL)
+                    if prop and prop.value[0] == pid and \
+                            w.get_attributes().map_state == X.IsViewable:
+                        img = w.get_image(0, 0, 640, 640, X.ZPixmap, 0xFFFFFFFF).data
+                        if img[:3] == b"\xff\xff\xff":  # the white background: playing
+                            return w
+                except Exception:
+                    continue
+            return None
+        return wait_for(find, 15, "the game's window")
+
+    def grab(self, w):
+        import numpy as np
+        raw = w.get_image(0, 0, 640, 640, X.ZPixmap, 0xFFFFFFFF).data
+        return np.frombuffer(raw, dtype=np.uint8).reshape(640, 640, 4)[:, :, 2::-1]
+
+    def assert_nothing_left(self):
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_levels_that_end_at_once(self):
+        self.write("one.txt", START_COIN)
+        self.write("two.txt", "coin 334 321\n")  # where the second frame stands
+        subprocess.run([TOOL, "pack", "one.txt", "one"], cwd=self.dir, check=True)
+        for levels in (("one.txt",), ("one",), ("one", "two.txt")):
+            with self.subTest(levels):
+                begin = time.monotonic()
+                self.assertEqual(self.finish(self.start("play", *levels)), 0, self.output())
+                self.assertLess(time.monotonic() - begin, 10)
+                self.assert_nothing_left()
+
+    def test_the_second_level_is_the_one_given_and_esc_ends_with_status_0(self):
+        self.write("one.txt", START_COIN)
+        self.write("two.txt", "coin 200 200\nobstacle 450 200\n")
+        p = self.start("play", "one.txt", "two.txt")
+        pid = self.game_pid(p)
+        self.assertEqual(len(os.listdir(self.tmp)), 1)  # the private folder, while it plays
+        img = self.grab(self.window(pid))
+        self.assertEqual(colour(img, 200, 200), YELLOW)
+        self.assertEqual(colour(img, 450, 200), RED)
+        self.assertNotEqual(colour(img, 320, 150), YELLOW)  # a coin of the shipped level 1
+        self.server.xdotool("key", "Escape")
+        self.assertEqual(self.finish(p), 0)
+        self.assert_nothing_left()
+
+    def test_signals_end_play_and_leave_no_folder(self):
+        self.write("far.txt", FAR_COIN)
+        # Ctrl-C reaches the whole foreground group; kill and a closed terminal only play.
+        for sig, group in ((signal.SIGINT, True), (signal.SIGTERM, False),
+                           (signal.SIGHUP, False)):
+            with self.subTest(sig=sig.name):
+                p = self.start("play", "far.txt")
+                pid = self.game_pid(p)
+                self.window(pid)
+                (os.killpg if group else os.kill)(p.pid, sig)
+                self.assertEqual(self.finish(p), -sig)  # dies of the signal, as a shell expects
+                self.assertFalse(os.path.exists(f"/proc/{pid}"), "the game still runs")
+                self.assert_nothing_left()
+
+    def test_a_killed_game_is_reported(self):
+        self.write("far.txt", FAR_COIN)
+        p = self.start("play", "far.txt")
+        pid = self.game_pid(p)
+        self.window(pid)
+        os.kill(pid, signal.SIGKILL)
+        self.assertEqual(self.finish(p), 128 + signal.SIGKILL)
+        self.assertIn("the game was killed by signal 9", self.output())
+        self.assert_nothing_left()
+
+    def solve(self, *levels):
+        r = subprocess.run([TOOL, "solve", *levels, "--plan-out", "plan"], cwd=self.dir,
+                           capture_output=True, text=True, check=True)
+        return [int(n) for n in re.findall(r"won in frame ([0-9]+)", r.stdout)]
+
+    def test_a_plan_is_played_frame_by_frame_at_the_games_pace(self):
+        # Without a key the player meets the obstacle at about 180 degrees, some 90 frames in;
+        # the coin above the centre needs a long way round.
+        self.write("one.txt", "coin 320 100\nobstacle 280 320\n")
+        subprocess.run([TOOL, "pack", "one.txt", "one"], cwd=self.dir, check=True)
+        (frames,) = self.solve("one")
+        self.write("idle", "- 1\n")
+        cases = (
+            ("plan", frames + 1, "in level 2: every coin of both levels was taken"),
+            ("idle", None, "in level 1: an obstacle was touched"),
+        )
+        for plan, end, ending in cases:
+            with self.subTest(plan):
+                begin = time.monotonic()
+                p = self.start("play", "one.txt", "--plan", plan)
+                self.assertEqual(self.finish(p, 30), 0, self.output())
+                elapsed = time.monotonic() - begin
+                self.assertIn(ending, self.output())
+                if end:
+                    self.assertIn(f"the game ended in frame {end},", self.output())
+                    self.assertGreater(elapsed, 0.9 * end / 60)  # at 60 frames a second
+                self.assert_nothing_left()
+
+    def test_plans_of_both_levels_play_the_whole_game(self):
+        self.write("one.txt", "coin 320 100\nobstacle 280 320\n")
+        self.write("two.txt", "coin 500 320\n")
+        for name in ("one", "two"):
+            subprocess.run([TOOL, "pack", name + ".txt", name], cwd=self.dir, check=True)
+        first, second = self.solve("one", "two")
+        p = self.start("play", "one", "two", "--plan", "plan.1", "--plan", "plan.2")
+        self.assertEqual(self.finish(p, 40), 0, self.output())
+        self.assertIn(f"the game ended in frame {first + second}, in level 2: every coin",
+                      self.output())
+
+
+if __name__ == "__main__":
+    unittest.main()
