@@ -315,7 +315,7 @@ TEST(Track, PictureShowsThePathTheTakesAndTheEnd) {
                            [&](Rgb k) { return same(k, c); });
     };
     // Near a ring (a take or the end), the ring may cover the path.
-    std::vector<Point> rings{t.centres.back()};
+    std::vector<Point> rings{t.centres.front(), t.centres.back()};
     for (const Track::Take& take : t.taken) rings.push_back(take.at);
     auto nearRing = [&](Point p) {
         return std::any_of(rings.begin(), rings.end(), [&](Point q) {

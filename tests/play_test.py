@@ -114,7 +114,12 @@ class Play(Case):
         self.write("two.txt", "coin 200 200\nobstacle 450 200\n")
         p = self.start("play", "one.txt", "two.txt")
         pid = self.game_pid(p)
-        self.assertEqual(len(os.listdir(self.tmp)), 1)  # the private folder, while it plays
+        (folder,) = os.listdir(self.tmp)  # the private folder, while it plays
+        self.assertEqual(sorted(os.listdir(os.path.join(self.tmp, folder))), ["1", "2", "orbit"])
+        game = os.stat(os.path.join(self.tmp, folder, "orbit"))
+        installed = os.stat(os.path.join(os.path.dirname(TOOL), "orbit"))
+        if game.st_dev == installed.st_dev:  # one file system: a hard link, no copy
+            self.assertEqual(game.st_ino, installed.st_ino)
         img = self.grab(self.window(pid))
         self.assertEqual(colour(img, 200, 200), YELLOW)
         self.assertEqual(colour(img, 450, 200), RED)
@@ -136,6 +141,23 @@ class Play(Case):
                 self.assertEqual(self.finish(p), -sig)  # dies of the signal, as a shell expects
                 self.assertFalse(os.path.exists(f"/proc/{pid}"), "the game still runs")
                 self.assert_nothing_left()
+
+    def test_a_copy_of_the_game_where_no_link_can_be_made(self):
+        shm = "/dev/shm"
+        if not os.path.isdir(shm) or os.stat(shm).st_dev == os.stat(TOOL).st_dev:
+            self.skipTest("no second file system for the temporary folder")
+        self.tmp = tempfile.mkdtemp(prefix="orbit-play-test-", dir=shm)
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+        self.write("far.txt", FAR_COIN)
+        p = self.start("play", "far.txt")
+        self.window(self.game_pid(p))
+        (folder,) = os.listdir(self.tmp)
+        game = os.stat(os.path.join(self.tmp, folder, "orbit"))
+        self.assertEqual((game.st_nlink, game.st_size), (1, os.stat(os.path.join(
+            os.path.dirname(TOOL), "orbit")).st_size))
+        self.server.xdotool("key", "Escape")
+        self.assertEqual(self.finish(p), 0)
+        self.assert_nothing_left()
 
     def test_a_killed_game_is_reported(self):
         self.write("far.txt", FAR_COIN)

@@ -96,8 +96,10 @@ void RenderTrack(const Track& track, const Level& level, Canvas& canvas) {
             Dot(canvas, from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, 3, colour);
         }
     }
-    // The player's disc where each coin is taken, and where the level ends.
+    // The player's disc where the track starts (in its colour), where each coin is taken,
+    // and where the level ends.
     const double disc = kPlayerSize / 2.0;
+    if (n > 0) Ring(canvas, track.centres.front(), disc, 1.5, TrackColour(1, n));
     for (const Track::Take& t : track.taken) Ring(canvas, t.at, disc, 1.5, kTaken);
     if (n > 0) {
         const Rgb end = track.won ? kWon : track.ending == Ending::Obstacle ? kTouched : kStopped;

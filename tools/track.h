@@ -44,9 +44,9 @@ Track FollowPlan(const Level& level, const Plan& plan, float angle, int32_t radi
 
 // Draws the track over a picture of the level (RenderLevel): the rings around each object
 // inside which the player's centre touches it, the centre's path coloured from cyan (the
-// first frame) to magenta (the last), a white ring where each coin is taken, and at the end
-// a ring in green (the level won), red (an obstacle touched) or grey (the speed ran out, or
-// the plan did).
+// first frame) to magenta (the last), the player's disc as a ring in cyan where it starts, in
+// white where each coin is taken, and where the level ends in green (won), red (an obstacle
+// touched) or grey (the speed ran out, or the plan did).
 void RenderTrack(const Track& track, const Level& level, Canvas& canvas);
 
 // The track's colour for a frame (from 1) of `frames`.
