@@ -57,14 +57,14 @@ bool WriteLevel(const fs::path& path, const Level& level) {
 
 // Waits for the game to end, passing on the ending signals that arrive meanwhile; the game
 // that outlives a passed-on signal by five seconds is killed. Returns the wait status and the
-// last ending signal received (0 if none).
+// last ending signal received (0 if none); the status is -1 when the game cannot be waited for.
 std::pair<int, int> WaitForGame(pid_t pid, const sigset_t& waitFor) {
     int received = 0;
     for (;;) {
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) return {status, received};
-        if (done < 0 && errno != EINTR) return {0, received};
+        if (done < 0 && errno != EINTR) return {-1, received};
         const timespec patience{5, 0};
         const int sig = sigtimedwait(&waitFor, nullptr, received ? &patience : nullptr);
         if (sig == SIGCHLD || (sig < 0 && errno == EINTR)) continue;
@@ -136,7 +136,10 @@ int PlayInPrivateFolder(const fs::path& game, const Level& one, const Level& two
             } else {
                 int wait = 0;
                 std::tie(wait, received) = WaitForGame(pid, waitFor);
-                if (WIFEXITED(wait)) {
+                if (wait == -1) {
+                    std::cerr << "orbit-level: lost track of the game: " << std::strerror(errno)
+                              << "\n";
+                } else if (WIFEXITED(wait)) {
                     status = WEXITSTATUS(wait);
                 } else if (WIFSIGNALED(wait)) {
                     status = 128 + WTERMSIG(wait);
