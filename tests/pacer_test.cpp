@@ -53,13 +53,19 @@ TEST(Pacer, LateFrameMovesTheDeadlineAndNeverCatchesUp) {
 }
 
 TEST(Pacer, SteadyClockWakesAtTheMillisecondAskedFor) {
+    // Never early; and at the start of the millisecond, not one later as a sleep of whole
+    // milliseconds from a truncated reading would be. A busy machine may wake any one sleep
+    // late, so the exact millisecond must be met at least once in ten.
     SteadyClock clock;
     const uint64_t start = clock.NowMs();
+    int onTime = 0;
     for (uint64_t deadline = start + 5; deadline <= start + 50; deadline += 5) {
         clock.SleepUntilMs(deadline);
-        EXPECT_GE(clock.NowMs(), deadline);
-        EXPECT_LE(clock.NowMs(), deadline + 10);  // a busy machine may wake us a little late
+        const uint64_t woke = clock.NowMs();
+        EXPECT_GE(woke, deadline);
+        onTime += woke == deadline;
     }
+    EXPECT_GE(onTime, 1);
 }
 
 }  // namespace
