@@ -36,7 +36,7 @@ RUNS = int(os.environ.get("RUNS", "3"))
 FRAMES = 2000
 TIME = "/usr/bin/time"
 TICKS = os.sysconf("SC_CLK_TCK")
-STAGES = ["main", "sdl-init", "window", "framed", "playing", "present"]
+STAGES = ["main", "sdl-init", "window", "framed", "surface", "playing", "present"]
 
 
 def folder(exe, level):
@@ -207,8 +207,8 @@ def main():
     row("worst frame interval", fig["worst"], "ms", "<= 20 ms", lambda m: m <= 20, "{:.1f}")
     for kind in ("bare", "openbox"):
         for stage, what in zip(STAGES, ["main entered", "SDL_Init done", "window created",
-                                        "window framed and placed", "first level loaded",
-                                        "first frame shown"]):
+                                        "window framed and placed", "window surface ready",
+                                        "first level loaded", "first frame shown"]):
             last = stage == "present"
             row(f"start-up ({kind}): {what}", fig[f"{kind} {stage}"], "ms",
                 "<= 50 ms" if last else "", (lambda m: m <= 50) if last else None, "{:.1f}")

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/pixel_memory.h"
+
 // A 32-bit pixel (0x00RRGGBB in the default layout).
 using Pixel = uint32_t;
 
@@ -59,5 +61,5 @@ class Canvas {
     int width_;
     int height_;
     PixelLayout layout_;
-    std::vector<Pixel> pixels_;
+    std::vector<Pixel, FrameAllocator<Pixel>> pixels_;
 };

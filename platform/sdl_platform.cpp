@@ -189,6 +189,7 @@ class SdlPlatform : public DrawingPlatform {
         // so that presenting is a plain copy; otherwise SDL converts.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) throw WindowError(SDL_GetError());
+        Traced("surface");
         const SDL_PixelFormat* f = surface->format;
         if (f->BytesPerPixel == 4)
             MakeBackBuffer(width, height, PixelLayout{f->Rshift, f->Gshift, f->Bshift});

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+// Memory for whole frames. A 640 x 640 frame is 1.6 MB: 400 pages, each faulted in on its
+// first write, which on a virtual machine took 5 ms and more per frame's worth, twice over at
+// start-up (the back buffer and its backdrop). Asking the system for all the pages at once
+// (MAP_POPULATE) took a tenth of that. Smaller blocks, and other systems, get ordinary
+// memory.
+template <typename T>
+struct FrameAllocator {
+    using value_type = T;
+    static constexpr size_t kLarge = size_t(1) << 20;
+
+    FrameAllocator() = default;
+    template <typename U>
+    FrameAllocator(const FrameAllocator<U>&) {}
+
+    T* allocate(size_t n) {
+        const size_t bytes = n * sizeof(T);
+#if defined(__linux__) && defined(MAP_POPULATE)
+        if (bytes >= kLarge) {
+            void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (p != MAP_FAILED) return static_cast<T*>(p);
+        }
+#endif
+        if (void* p = std::malloc(bytes ? bytes : 1)) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t n) {
+#if defined(__linux__) && defined(MAP_POPULATE)
+        if (n * sizeof(T) >= kLarge) {
+            munmap(p, n * sizeof(T));
+            return;
+        }
+#endif
+        std::free(p);
+    }
+
+    template <typename U>
+    bool operator==(const FrameAllocator<U>&) const {
+        return true;
+    }
+};
