@@ -9,10 +9,9 @@
 #endif
 
 // Memory for whole frames. A 640 x 640 frame is 1.6 MB: 400 pages, each faulted in on its
-// first write, which on a virtual machine took 5 ms and more per frame's worth, twice over at
-// start-up (the back buffer and its backdrop). Asking the system for all the pages at once
-// (MAP_POPULATE) took a tenth of that. Smaller blocks, and other systems, get ordinary
-// memory.
+// first write. On a virtual machine that made the back buffer and its backdrop cost about
+// 10 ms of start-up; asking the system for all the pages at once (MAP_POPULATE) cost about
+// 6 ms. Smaller blocks, and other systems, get ordinary memory.
 template <typename T>
 struct FrameAllocator {
     using value_type = T;
