@@ -33,7 +33,7 @@ struct FrameAllocator {
         if (void* p = std::malloc(bytes ? bytes : 1)) return static_cast<T*>(p);
         throw std::bad_alloc();
     }
-    void deallocate(T* p, size_t n) {
+    void deallocate(T* p, [[maybe_unused]] size_t n) {
 #if defined(__linux__) && defined(MAP_POPULATE)
         if (n * sizeof(T) >= kLarge) {
             munmap(p, n * sizeof(T));
