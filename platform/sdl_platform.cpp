@@ -183,6 +183,13 @@ class SdlPlatform : public DrawingPlatform {
         x11_ = X11ConnectionOf(window_);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         SDL_RaiseWindow(window_);
+        // A busy window manager may still be placing the window by its own rule and move it
+        // again later: for its first second, a window moved off the centre is put back.
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0) {
+            centre_ = {bounds.x + (bounds.w - width) / 2, bounds.y + (bounds.h - height) / 2};
+            recentreUntil_ = SDL_GetTicks64() + 1000;
+        }
         Traced("framed");
 
         // The back buffer takes the window surface's pixel layout when it has 32-bit pixels,
@@ -307,6 +314,12 @@ class SdlPlatform : public DrawingPlatform {
                             keys_.FocusChanged();
                             MarkKeysHeldThrough();
                             break;
+                        case SDL_WINDOWEVENT_MOVED:
+                            if (SDL_GetTicks64() < recentreUntil_ &&
+                                (e.window.data1 != centre_.x || e.window.data2 != centre_.y))
+                                SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED,
+                                                      SDL_WINDOWPOS_CENTERED);
+                            break;
                         case SDL_WINDOWEVENT_SHOWN:
                         case SDL_WINDOWEVENT_EXPOSED:
                         case SDL_WINDOWEVENT_RESTORED:
@@ -332,6 +345,8 @@ class SdlPlatform : public DrawingPlatform {
     bool initialised_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // the window surface last presented to
+    SDL_Point centre_{};              // where the client area belongs
+    Uint64 recentreUntil_ = 0;        // until when a move away from there is undone
     bool sendAll_ = true;             // the window must get the whole frame at the next flip
     std::vector<PixelBox> changes_;
     std::vector<SDL_Rect> rects_;

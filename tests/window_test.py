@@ -37,7 +37,10 @@ class Window(Case):
                         w = g.window()
                         geometry = w.get_geometry()
                         self.assertEqual((geometry.width, geometry.height), (640, 640))
-                        self.assertEqual(g.client_origin(), (width // 2 - 320, height // 2 - 320))
+                        # A window manager may place it late; the game puts it back.
+                        centre = (width // 2 - 320, height // 2 - 320)
+                        wait_for(lambda: g.client_origin() == centre, 2,
+                                 f"the client area at {centre}, not {g.client_origin()}")
                         hints = w.get_wm_normal_hints()
                         self.assertTrue(hints.flags & 0x30, "no minimum and maximum size")
                         self.assertEqual((hints.min_width, hints.min_height), (640, 640))
