@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cstdio>
+#include <string>
 
 #include "game/game.h"
 #include "platform/disk_files.h"
@@ -10,26 +11,30 @@
 
 namespace {
 
-constexpr int kErrorStatus = 255;  // -1 as the process sees it
-
 int Play(const Trace& trace, const std::string& folder) {
-    GameState state;
-    DiskLevelFiles files;
-    std::unique_ptr<Platform> platform = MakeSdlPlatform(trace);
-    try {
-        RunGame(state, *platform, files, [&] {
-            if (trace) trace("playing");
-        });
-        return 0;
-    } catch (const ReadError& e) {
-        std::fputs(e.what(), stderr);  // the error's own text, with no line end
-    } catch (const LevelOpenError& e) {
-        std::fprintf(stderr, "%s (in %s)\n", e.what(), folder.c_str());
-    } catch (const WindowError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
+    std::string startError;
+    {
+        GameState state;
+        DiskLevelFiles files;
+        std::unique_ptr<Platform> platform = MakeSdlPlatform(trace);
+        try {
+            RunGame(state, *platform, files, [&] {
+                if (trace) trace("playing");
+            });
+            return 0;
+        } catch (const ReadError& e) {
+            std::fputs(e.what(), stderr);  // the error's own text, with no line end
+            return kErrorStatus;
+        } catch (const LevelOpenError& e) {
+            startError = std::string(e.what()) + " (in " + folder + ")";
+        } catch (const WindowError& e) {
+            startError = e.what();
+        }
+    }  // the window is closed and the display released here, on every ending
+    // Told once the window has gone, so that a message box does not sit on a dead game.
+    ReportStartError(startError);
     return kErrorStatus;
-}  // the window is closed and the display released here, on every ending
+}
 
 }  // namespace
 
@@ -40,14 +45,17 @@ int RunOrbit(Trace trace) {
     try {
         folder = ChangeToExecutableDirectory();
     } catch (const StartError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        ReportStartError(e.what());
         return kErrorStatus;
     }
     // Round to nearest and no floating-point traps, whatever the process inherited.
     std::fesetenv(FE_DFL_ENV);
-    // Timer resolution: SDL raises it to 1 ms on Windows and restores it at quit; the other
-    // systems sleep to the millisecond already.
-    const int status = Play(trace, folder);
+    int status = 0;
+    {
+        // The timer resolution stays raised until the window has closed, at the end of Play.
+        const TimerResolution timer;
+        status = Play(trace, folder);
+    }
     if (trace) trace("closed");
     return status;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #ifndef O_NONBLOCK  // systems without FIFOs to block on
 #define O_NONBLOCK 0
@@ -44,7 +45,15 @@ std::unique_ptr<ByteStream> DiskLevelFiles::Open(const std::string& name) {
     // Opened without waiting: a FIFO with no writer would block the game for good. Only a
     // regular file is read.
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY);
-    if (fd < 0) throw LevelOpenError(name, std::strerror(errno));
+    if (fd < 0) {
+        int error = errno;
+#ifdef _WIN32
+        // Windows refuses to open a folder as a file ("Permission denied"): say what it is.
+        std::error_code ignored;
+        if (error == EACCES && std::filesystem::is_directory(name, ignored)) error = EISDIR;
+#endif
+        throw LevelOpenError(name, std::strerror(error));
+    }
     struct stat info {};
     const char* refusal = nullptr;
     if (fstat(fd, &info) != 0)

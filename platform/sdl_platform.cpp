@@ -371,7 +371,9 @@ std::string ChangeToExecutableDirectory() {
     SDL_free(base);
     if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
     std::error_code error;
-    std::filesystem::current_path(folder, error);
+    // SDL gives UTF-8; on Windows a plain char path would be taken as the ANSI code page.
+    std::filesystem::current_path(
+        std::filesystem::path(std::u8string(folder.begin(), folder.end())), error);
     if (error)
         throw StartError("Cannot enter the game's folder \"" + folder + "\": " + error.message());
     return folder;
