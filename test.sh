@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds orbit and runs every test through CTest: first the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target,
-# then the whole suite of the Release build (its summary comes last).
+# then the Windows build's tests under Wine, then the whole suite of the Release build (its
+# summary comes last).
 set -uo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -50,6 +51,15 @@ if [ ! -d tests/web/node_modules ]; then
         failed+=("browser test driver")
 fi
 scripts/web.sh --build || failed+=("browser build")
+
+echo "== the Windows build, and its tests under Wine (build-windows/)"
+# The Wine tests compare with the Linux build: build/ first.
+if build_orbit build -DBUILD_TESTING=ON >/dev/null && scripts/build-windows.sh; then
+    quiet_ctest build-windows/orbit/dist/windows || failed+=(wine)
+    grep -h -o "pacing under Wine: .*" build-windows/orbit/dist/windows/ctest.log || true
+else
+    failed+=("windows build")
+fi
 
 echo "== the whole suite (build/)"
 if build_orbit build -DBUILD_TESTING=ON; then

@@ -22,7 +22,7 @@ import numpy as np
 from Xlib import X
 from Xlib.protocol import event as xevent
 
-from xharness import (BLACK, EMPTY, FAR_COIN, ORBIT, RED, START, WHITE, YELLOW, Case,
+from xharness import (BLACK, EMPTY, EOL, FAR_COIN, ORBIT, RED, START, WHITE, YELLOW, Case,
                       Game, XServer, colour, level, wait_for)
 
 
@@ -153,15 +153,17 @@ class Errors(Case):
         cases = {
             "one byte short": ({"1": level(coins=[(5, 6)])[:-1]}, b"Error reading from stream"),
             "empty": ({"1": b""}, b"Error reading from stream"),
-            "missing": ({}, b'Cannot open level file "1": No such file or directory (in {})\n'),
+            "missing": ({},
+                        b'Cannot open level file "1": No such file or directory (in {})' + EOL),
             "second missing": ({"1": EMPTY},
-                               b'Cannot open level file "2": No such file or directory (in {})\n'),
+                               b'Cannot open level file "2": No such file or directory (in {})'
+                               + EOL),
         }
         for name, (levels, stderr) in cases.items():
             with self.subTest(name):
                 g = self.game(levels)
                 self.assertEqual(g.wait_exit(10), 255)
-                self.assertEqual(g.stderr(), stderr.replace(b"{}", g.dir.encode()))
+                self.assertEqual(g.stderr(), stderr.replace(b"{}", g.folder().encode()))
 
     def test_a_level_file_that_may_not_be_read(self):
         # Root reads every file, so the game runs as nobody when the tests run as root.
@@ -308,7 +310,9 @@ class WindowEvents(Case):
         w = g.window()
         g.wait_for_play()
         x = self.server.x
-        other = self.server.root.create_window(0, 0, 50, 50, 0, X.CopyFromParent)
+        # Unmanaged, so that a window manager does not give it the focus as it appears.
+        other = self.server.root.create_window(0, 0, 50, 50, 0, X.CopyFromParent,
+                                               override_redirect=True)
         other.map()
         x.sync()
         self.addCleanup(other.destroy)
@@ -329,8 +333,7 @@ class WindowEvents(Case):
             self.assertAlmostEqual(g.distance(), held, delta=2)
             # Back in the game with A still down, X auto-repeats it (after 660 ms); the key
             # still reads as released.
-            w.set_input_focus(X.RevertToParent, X.CurrentTime)
-            x.sync()
+            self.server.focus(w)
             time.sleep(1.2)
             self.assertAlmostEqual(g.distance(), held, delta=2)
             # It must be let go and pressed anew.

@@ -18,6 +18,9 @@ from Xlib import X, Xatom
 from Xlib import display as xdisplay
 
 ORBIT = os.path.abspath(os.environ.get("ORBIT_BIN", "build/orbit"))
+# What starts the game ("wine" for the Windows build), and its line end on standard error.
+RUNNER = tuple(os.environ.get("ORBIT_RUNNER", "").split())
+EOL = b"\r\n" if ORBIT.endswith(".exe") else b"\n"
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 WHITE, BLACK, YELLOW, RED = (255, 255, 255), (0, 0, 0), (255, 255, 0), (255, 0, 0)
@@ -95,6 +98,15 @@ class XServer:
             self.proc.kill()
             self.proc.wait()
 
+    def focus(self, window):
+        """Gives a window the keyboard focus; through the window manager where one runs, which
+        tells a client that takes the focus itself (as Wine does) with WM_TAKE_FOCUS."""
+        if self.wm:
+            self.xdotool("windowactivate", "--sync", str(window.id))
+        else:
+            window.set_input_focus(X.RevertToParent, X.CurrentTime)
+            self.x.sync()
+
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),
                        check=True, timeout=10)
@@ -106,7 +118,7 @@ class Game:
     def __init__(self, server, levels, exe=None, cwd=None, env=None, wrap=(), modes=None):
         self.server = server
         self.dir = tempfile.mkdtemp(prefix="orbit-window-")
-        self.exe = os.path.join(self.dir, "orbit")
+        self.exe = os.path.join(self.dir, os.path.basename(ORBIT))
         shutil.copy(ORBIT, self.exe)
         for name, data in levels.items():
             with open(os.path.join(self.dir, name), "wb") as f:
@@ -118,8 +130,8 @@ class Game:
             env["DISPLAY"] = server.name
         self.stderr_path = os.path.join(self.dir, "stderr")
         with open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen([*wrap, exe(self) if callable(exe) else self.exe],
-                                         cwd=cwd or self.dir, env=env, stderr=err)
+            command = [*RUNNER, *wrap, exe(self) if callable(exe) else self.exe]
+            self.proc = subprocess.Popen(command, cwd=cwd or self.dir, env=env, stderr=err)
         self.started = time.monotonic()
         self._window = None
 
@@ -135,6 +147,10 @@ class Game:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError(f"the game still runs after {timeout} s")
+
+    def folder(self):
+        """The game's folder as the game names it: a Windows path under Wine (drive Z: is /)."""
+        return "Z:" + self.dir.replace("/", "\\") if RUNNER else self.dir
 
     def stderr(self):
         with open(self.stderr_path, "rb") as f:
