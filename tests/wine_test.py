@@ -220,13 +220,16 @@ class Package(unittest.TestCase):
             names = sorted(z.namelist())
             folder = "orbit-1.0.0-windows-x86_64/"
             self.assertEqual(names, [folder] + [folder + n for n in (
-                "1", "2", "README.txt", "orbit-level.exe", "orbit.exe")])
+                "1", "2", "LICENSE.txt", "README.txt", "orbit-level.exe", "orbit.exe")])
             for name in ("1", "2"):
                 with open(os.path.join(NATIVE, name), "rb") as f:
                     self.assertEqual(z.read(folder + name), f.read(), name)
-            readme = z.read(folder + "README.txt")
-            self.assertNotIn(b"\n", readme.replace(b"\r\n", b""), "a line end without CR")
-            self.assertIn(b"orbit.exe", readme)
+            for name in ("README.txt", "LICENSE.txt"):
+                text = z.read(folder + name)
+                self.assertNotIn(b"\n", text.replace(b"\r\n", b""), f"{name}: LF without CR")
+            self.assertIn(b"orbit.exe", z.read(folder + "README.txt"))
+            with open(os.path.join(HERE, "../LICENSE"), "rb") as f:
+                self.assertEqual(z.read(folder + "LICENSE.txt"), f.read().replace(b"\n", b"\r\n"))
             with open(os.path.join(WINDOWS, "orbit.exe"), "rb") as f:
                 self.assertEqual(z.read(folder + "orbit.exe"), f.read())
 
@@ -360,6 +363,47 @@ class StartedLikeFromExplorer(Case):
         for name, (levels, code) in cases.items():
             with self.subTest(name):
                 self.assertEqual(self.exit_code(self.launch(levels)), code)
+
+
+class TimerResolution(Case):
+    """Wine's relay trace of the game's calls to the timer and window functions: the timer is
+    raised before the window opens and restored after it has closed, once, by the game."""
+    CALLS = "winmm.timeBeginPeriod;winmm.timeEndPeriod;user32.CreateWindowExW;user32.DestroyWindow"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        wine("reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude", "/t", "REG_SZ",
+             "/d", cls.CALLS, "/f", check=True, env=dict(os.environ, DISPLAY=cls.server.name))
+
+    @classmethod
+    def tearDownClass(cls):
+        wine("reg", "delete", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude", "/f",
+             env=dict(os.environ, DISPLAY=cls.server.name))
+        super().tearDownClass()
+
+    def test_raised_for_the_whole_life_of_the_window(self):
+        cases = {"an ending": ({"1": EMPTY, "2": EMPTY}, 0),
+                 "a missing level file": ({"1": EMPTY}, 255)}
+        env = dict(os.environ, DISPLAY=self.server.name, WINEDEBUG="+relay")
+        for name, (levels, status) in cases.items():
+            with self.subTest(name):
+                g = self.game(levels, env=env)
+                self.assertEqual(g.wait_exit(20), status)
+                calls = re.findall(rb"Call (\w+\.\w+)\(([^)]*)\)", g.stderr())
+                rets = re.findall(rb"Ret  user32\.CreateWindowExW\(\) retval=(\w+)",
+                                  g.stderr())
+                names = [c.decode() for c, _ in calls]
+                self.assertEqual(names.count("winmm.timeBeginPeriod"), 1, names)
+                self.assertEqual(names.count("winmm.timeEndPeriod"), 1, names)
+                self.assertEqual(calls[0], (b"winmm.timeBeginPeriod", b"00000001"))
+                self.assertEqual(calls[-1], (b"winmm.timeEndPeriod", b"00000001"))
+                # The game's window is made and destroyed in between.
+                creates = [i for i, (c, args) in enumerate(calls)
+                           if c == b"user32.CreateWindowExW" and b'L"SDL_app"' in args]
+                self.assertEqual(len(creates), 1, names)
+                made_before = [c for c, _ in calls[:creates[0]]].count(b"user32.CreateWindowExW")
+                self.assertIn((b"user32.DestroyWindow", rets[made_before]), calls)
 
 
 class StartUp(Case):
