@@ -86,16 +86,16 @@ build_deps() {
     sdl="$(fetch_source libsdl2 "$DEPS/libsdl2")"
     png="$(fetch_source libpng1.6 "$DEPS/libpng")"
     echo "Building $png for Windows"
-    quiet "$DEPS/libpng-configure.log" cmake -S "$DEPS/libpng" -B "$DEPS/libpng-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+    quiet "$DEPS/libpng-configure.log" cmake -S "$DEPS/libpng" -B "$DEPS/libpng-build" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
         -DZLIB_LIBRARY="$MINGW/lib/libz.a" -DZLIB_INCLUDE_DIR="$MINGW/include"
     quiet "$DEPS/libpng.log" cmake --build "$DEPS/libpng-build" -j "$JOBS"
     quiet "$DEPS/libpng-install.log" cmake --install "$DEPS/libpng-build"
     echo "Building $sdl for Windows (a few minutes)"
     # Only what the game uses: video and events. No sound, joysticks or GPU renderers.
-    quiet "$DEPS/libsdl2-configure.log" cmake -S "$DEPS/libsdl2" -B "$DEPS/libsdl2-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+    quiet "$DEPS/libsdl2-configure.log" cmake -S "$DEPS/libsdl2" -B "$DEPS/libsdl2-build" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
         -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
         -DSDL_RENDER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF \
@@ -114,8 +114,8 @@ build_deps
 wine_start "$OUT/wine" ""
 trap 'wine_stop' EXIT
 started=$SECONDS
-quiet "$OUT/configure.log" cmake -S . -B "$OUT/orbit" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
-    -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+quiet "$OUT/configure.log" cmake -S . -B "$OUT/orbit" \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DZLIB_LIBRARY="$MINGW/lib/libz.a" -DZLIB_INCLUDE_DIR="$MINGW/include"
 quiet "$OUT/build.log" cmake --build "$OUT/orbit" -j "$JOBS" --target all windows-zip
 echo "Windows build: $(ls "$OUT"/orbit/orbit-*-windows-x86_64.zip) ($((SECONDS - started)) s)"

@@ -517,9 +517,13 @@ class Pacing(Case):
               file=sys.stderr)
         self.assertGreater(len(samples), 300)
         self.assertGreater(last_frame, 1990)
-        self.assertAlmostEqual(period_ms, 1000 / 60, delta=0.3)
-        self.assertLess(late_ms, 100)
-        self.assertAlmostEqual(ended - first, 1999 / 60, delta=1.0)
+        # Measured here: periods of 16.66-16.70 ms, lags of 25-46 ms (the grab itself takes
+        # about one frame), 33.33-33.42 s from the first frame to the end (1999 frames take
+        # 33.32 s; Wine takes a little to end a process).
+        self.assertAlmostEqual(period_ms, 1000 / 60, delta=0.15)
+        self.assertLess(late_ms, 60)
+        self.assertGreater(ended - first, 33.2)
+        self.assertLess(ended - first, 34.0)
 
 
 if __name__ == "__main__":
