@@ -12,6 +12,7 @@ Run alone, in tests/, after scripts/build-windows.sh and a native build in build
 (ORBIT_WINDOWS_BUILD and ORBIT_NATIVE_BUILD name other build folders.)
 """
 
+import glob
 import os
 import random
 import re
@@ -209,16 +210,17 @@ def rgba(png_bytes):
 
 
 class Package(unittest.TestCase):
-    ZIP = os.path.join(WINDOWS, "orbit-1.0.0-windows-x86_64.zip")
+    ZIPS = glob.glob(os.path.join(WINDOWS, "orbit-*-windows-x86_64.zip"))
     # What Windows itself provides: no DLL of ours or of MinGW's may be needed beside them.
     SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
                    "ole32.dll", "oleaut32.dll", "setupapi.dll", "shell32.dll", "user32.dll",
                    "version.dll", "winmm.dll"}
 
     def test_zip_holds_both_programs_the_levels_and_a_readme(self):
-        with zipfile.ZipFile(self.ZIP) as z:
+        self.assertEqual(len(self.ZIPS), 1, self.ZIPS)
+        with zipfile.ZipFile(self.ZIPS[0]) as z:
             names = sorted(z.namelist())
-            folder = "orbit-1.0.0-windows-x86_64/"
+            folder = os.path.basename(self.ZIPS[0])[:-len(".zip")] + "/"
             self.assertEqual(names, [folder] + [folder + n for n in (
                 "1", "2", "LICENSE.txt", "README.txt", "orbit-level.exe", "orbit.exe")])
             for name in ("1", "2"):
