@@ -7,6 +7,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #endif
+#ifdef _WIN32
+#include <windows.h>  // GetAsyncKeyState
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -255,8 +258,13 @@ class SdlPlatform : public DrawingPlatform {
   private:
     // Keys still down as the focus comes back: X goes on auto-repeating them, and SDL, which
     // let go of them when the focus left, passes the first of those repeats on as a new
-    // press. Only the X server knows which keys are down.
+    // press. Only the X server knows which keys are down. Windows does the same, and knows
+    // the keys' state by the very codes the game uses.
     void MarkKeysHeldThrough() {
+#ifdef _WIN32
+        for (int code : {kKeyA, kKeyS, kKeyEsc})
+            if (GetAsyncKeyState(code) & 0x8000) keys_.HeldThroughFocusChange(code);
+#endif
 #ifdef SDL_VIDEO_DRIVER_X11
         if (!x11_) return;
         char down[32] = {};

@@ -144,8 +144,14 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+    // Windows' stat gives no inode numbers; the file system's own file identities instead.
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+#else
     struct stat x {
     }, y{};
     return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
            x.st_ino == y.st_ino;
+#endif
 }

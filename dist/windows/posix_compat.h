@@ -1,0 +1,60 @@
+// The POSIX file calls and signals of the level tools (tools/), on Windows. The Windows build
+// includes this ahead of every source of the tools (dist/windows/CMakeLists.txt), so that the
+// tools' code stays written for one system. Windows has no file modes beyond read-only and
+// no symbolic links in the POSIX sense; its paths are wide strings.
+#pragma once
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+
+// Level files are bytes: opened without the C runtime's line-end translation, and not
+// inherited by other programs.
+#define O_CLOEXEC (_O_NOINHERIT | _O_BINARY)
+#ifndef SIGHUP
+#define SIGHUP SIGBREAK  // Ctrl+Break: the console's nearest to a hang-up
+#endif
+// Windows raises neither: writing to a closed pipe or past a size limit just fails. The
+// C runtime's signal() refuses a number it does not know, and nothing changes.
+#ifndef SIGPIPE
+#define SIGPIPE (-1)
+#endif
+#ifndef SIGXFSZ
+#define SIGXFSZ (-1)
+#endif
+#ifndef S_ISLNK
+#define S_ISLNK(mode) 0
+#endif
+
+inline int fchmod(int, mode_t) {
+    return 0;  // a mode means nothing to a Windows file but its read-only flag
+}
+
+inline int fsync(int fd) {
+    return _commit(fd);
+}
+
+inline int stat(const wchar_t* path, struct stat* info) {
+    return stat(std::filesystem::path(path).string().c_str(), info);
+}
+
+inline int lstat(const wchar_t* path, struct stat* info) {
+    return stat(path, info);
+}
+
+// Windows' own rename refuses to replace an existing file; MoveFileEx replaces it.
+extern "C" __declspec(dllimport) int __stdcall MoveFileExW(const wchar_t* from, const wchar_t* to,
+                                                           unsigned long flags);
+
+inline int rename(const char* from, const wchar_t* to) {
+    constexpr unsigned long kReplaceExisting = 1;  // MOVEFILE_REPLACE_EXISTING
+    if (MoveFileExW(std::filesystem::path(from).c_str(), to, kReplaceExisting)) return 0;
+    errno = EACCES;
+    return -1;
+}
