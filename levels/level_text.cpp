@@ -91,3 +91,11 @@ std::string LevelToText(const Level& level) {
                std::to_string(o.Y) + "\n";
     return out;
 }
+
+bool IsLevelText(const std::string& bytes) {
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f) return false;
+    }
+    return true;
+}

@@ -30,3 +30,8 @@ Level ParseLevelText(const std::string& text);
 
 // The level as text that ParseLevelText reads back to the same level.
 std::string LevelToText(const Level& level);
+
+// Whether a file's bytes are a level text rather than a level file: text has no control
+// character but tab, line feed and carriage return. Every level file with an object inside
+// the window has one (the high byte of a coordinate below 8192), and so has the empty level.
+bool IsLevelText(const std::string& bytes);

@@ -20,7 +20,6 @@ import unittest
 
 import numpy as np
 from Xlib import X
-from Xlib.protocol import event as xevent
 
 from xharness import (BLACK, EMPTY, EOL, FAR_COIN, ORBIT, RED, START, WHITE, YELLOW, Case,
                       Game, XServer, colour, level, wait_for)
@@ -292,12 +291,7 @@ class WindowEvents(Case):
         g = self.game({"1": FAR_COIN})
         w = g.window()
         g.wait_for_play()
-        x = self.server.x
-        protocols = x.intern_atom("WM_PROTOCOLS")
-        delete = x.intern_atom("WM_DELETE_WINDOW")
-        w.send_event(xevent.ClientMessage(window=w, client_type=protocols,
-                                          data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-        x.flush()
+        self.server.request_close(w)
         # Still playing a while later: the picture keeps changing and the process lives.
         before = g.player()
         wait_for(lambda: g.player() is not None and g.player() != before, 5, "a later frame")

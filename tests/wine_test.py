@@ -37,7 +37,6 @@ os.environ.setdefault("WINEPREFIX", os.path.join(os.path.dirname(WINDOWS), "wine
 os.environ.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64")
 
 from Xlib import X  # noqa: E402
-from Xlib.protocol import event as xevent  # noqa: E402
 
 import window_test  # noqa: E402
 import xharness  # noqa: E402
@@ -427,17 +426,12 @@ class WindowEvents(Case):
         g = self.game({"1": FAR_COIN})
         w = g.window()
         g.wait_for_play()
-        x = self.server.x
-        protocols = x.intern_atom("WM_PROTOCOLS")
-        delete = x.intern_atom("WM_DELETE_WINDOW")
         # The close button, as the window manager reports a click on it.
-        w.send_event(xevent.ClientMessage(window=w, client_type=protocols,
-                                          data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-        x.flush()
+        self.server.request_close(w)
         self.still_playing(g)
         # Alt+F4, with the game's window focused.
         w.set_input_focus(X.RevertToParent, X.CurrentTime)
-        x.sync()
+        self.server.x.sync()
         g.key("key", "alt+F4")
         self.still_playing(g)
         g.key("key", "Escape")

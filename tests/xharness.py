@@ -16,6 +16,7 @@ import unittest
 import numpy as np
 from Xlib import X, Xatom
 from Xlib import display as xdisplay
+from Xlib.protocol import event as xevent
 
 ORBIT = os.path.abspath(os.environ.get("ORBIT_BIN", "build/orbit"))
 # What starts the game ("wine" for the Windows build), and its line end on standard error.
@@ -106,6 +107,15 @@ class XServer:
         else:
             window.set_input_focus(X.RevertToParent, X.CurrentTime)
             self.x.sync()
+
+    def request_close(self, window):
+        """A close request as a window manager sends it: the close button, the system menu's
+        Close and Alt+F4 all arrive as WM_DELETE_WINDOW."""
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        window.send_event(xevent.ClientMessage(window=window, client_type=protocols,
+                                               data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+        self.x.flush()
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),

@@ -16,14 +16,6 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-bool IsLevelText(const std::string& bytes) {
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f) return false;
-    }
-    return true;
-}
-
 fs::path GameBesideThisProgram() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);

@@ -6,12 +6,8 @@
 #include <string>
 
 #include "levels/level_file.h"
+#include "levels/level_text.h"
 #include "tools/plan.h"
-
-// Whether a file's bytes are a level text rather than a level file: text has no control
-// character but tab, line feed and carriage return. Every level file with an object inside
-// the window has one (the high byte of a coordinate below 8192), and so has the empty level.
-bool IsLevelText(const std::string& bytes);
 
 // The game installed or built beside this program: `orbit` in the folder of this program's
 // real path (symlinks resolved), as in build/, PREFIX/lib/orbit/ and /usr/lib/orbit/.

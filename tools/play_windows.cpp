@@ -10,14 +10,6 @@
 
 namespace fs = std::filesystem;
 
-bool IsLevelText(const std::string& bytes) {
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f) return false;
-    }
-    return true;
-}
-
 fs::path GameBesideThisProgram() {
     wchar_t self[MAX_PATH * 4];
     const DWORD n = GetModuleFileNameW(nullptr, self, sizeof self / sizeof self[0]);
