@@ -159,6 +159,13 @@ else()
   message(FATAL_ERROR "LICENSE has no \"Copyright (c) YEARS HOLDER\" line")
 endif()
 set(ORBIT_CONTACT "${MAINTAINER_NAME} <${MAINTAINER_EMAIL}>")
+# The format's URI, as the building machine's own dpkg (always installed on Debian) states it
+# in its copyright file, which is written in the same machine-readable format.
+file(STRINGS /usr/share/doc/dpkg/copyright format_line LIMIT_COUNT 1 REGEX "^Format: ")
+if(NOT format_line MATCHES "^Format: (.+)$")
+  message(FATAL_ERROR "/usr/share/doc/dpkg/copyright names no machine-readable format")
+endif()
+set(ORBIT_COPYRIGHT_FORMAT "${CMAKE_MATCH_1}")
 configure_file("${SOURCE_DIR}/dist/copyright.in" "${OUT_DIR}/copyright" @ONLY)
 
 set(ORBIT_VERSION "${VERSION}")

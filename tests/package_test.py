@@ -144,8 +144,11 @@ class Package(unittest.TestCase):
     def test_copyright_file_carries_the_licence(self):
         with open(self.path("usr/share/doc/orbit/copyright")) as f:
             copyright = f.read()
-        self.assertTrue(copyright.startswith(
-            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        # The same machine-readable format as dpkg's own copyright file states.
+        with open("/usr/share/doc/dpkg/copyright") as f:
+            format_line = next(line for line in f if line.startswith("Format: "))
+        self.assertTrue(format_line.startswith("Format: http"))
+        self.assertTrue(copyright.startswith(format_line))
         self.assertIn("\nCopyright: 2026 orbit developers\nLicense: Expat\n", copyright)
         body = copyright.split("\nLicense: Expat\n")[-1]
         lines = [line[1:] for line in body.rstrip("\n").split("\n")]
