@@ -26,7 +26,7 @@ namespace {
 
 // The game's codes for the keys it knows. SDL keycodes follow the keyboard layout, as the
 // game's codes do (an AZERTY player's A key is A).
-int KeyCode(SDL_Keycode key) {
+int GameKeyCode(SDL_Keycode key) {
     switch (key) {
         case SDLK_a:
             return kKeyA;
@@ -273,7 +273,7 @@ class SdlPlatform : public DrawingPlatform {
                                         kKeyEsc,
                                         XK_Escape
                                     }}) {
-            const ::KeyCode key = XKeysymToKeycode(x11_, keysym);
+            const KeyCode key = XKeysymToKeycode(x11_, keysym);
             if (key != 0 && (down[key / 8] >> (key % 8) & 1)) keys_.HeldThroughFocusChange(code);
         }
 #endif
@@ -308,10 +308,10 @@ class SdlPlatform : public DrawingPlatform {
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
                 case SDL_KEYDOWN:
-                    keys_.KeyPressed(KeyCode(e.key.keysym.sym), e.key.repeat != 0);
+                    keys_.KeyPressed(GameKeyCode(e.key.keysym.sym), e.key.repeat != 0);
                     break;
                 case SDL_KEYUP:
-                    keys_.KeyReleased(KeyCode(e.key.keysym.sym));
+                    keys_.KeyReleased(GameKeyCode(e.key.keysym.sym));
                     break;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {

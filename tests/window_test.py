@@ -22,7 +22,7 @@ import numpy as np
 from Xlib import X
 
 from xharness import (BLACK, EMPTY, EOL, FAR_COIN, ORBIT, RED, START, WHITE, YELLOW, Case,
-                      Game, XServer, colour, level, wait_for)
+                      Game, XServer, colour, game_folder, level, wait_for)
 
 
 class Window(Case):
@@ -191,12 +191,8 @@ class HostileStarts(Case):
 
     def folder(self, levels):
         """A fresh folder with a copy of the game and the given level files."""
-        d = tempfile.mkdtemp(prefix="orbit-hostile-")
+        d = game_folder(levels, "orbit-hostile-")
         self.addCleanup(shutil.rmtree, d, True)
-        shutil.copy(ORBIT, os.path.join(d, "orbit"))
-        for name, data in levels.items():
-            with open(os.path.join(d, name), "wb") as f:
-                f.write(data)
         return d
 
     def env(self):

@@ -122,17 +122,23 @@ class XServer:
                        check=True, timeout=10)
 
 
+def game_folder(levels, prefix="orbit-game-"):
+    """A fresh folder holding a copy of the game and the given level files {name: bytes}."""
+    d = tempfile.mkdtemp(prefix=prefix)
+    shutil.copy(ORBIT, os.path.join(d, os.path.basename(ORBIT)))
+    for name, data in levels.items():
+        with open(os.path.join(d, name), "wb") as f:
+            f.write(data)
+    return d
+
+
 class Game:
     """One run of the game, from a fresh folder holding a copy of it and the given levels."""
 
     def __init__(self, server, levels, exe=None, cwd=None, env=None, wrap=(), modes=None):
         self.server = server
-        self.dir = tempfile.mkdtemp(prefix="orbit-window-")
+        self.dir = game_folder(levels, "orbit-window-")
         self.exe = os.path.join(self.dir, os.path.basename(ORBIT))
-        shutil.copy(ORBIT, self.exe)
-        for name, data in levels.items():
-            with open(os.path.join(self.dir, name), "wb") as f:
-                f.write(data)
         for name, mode in (modes or {}).items():
             os.chmod(os.path.join(self.dir, name), mode)
         if env is None:
