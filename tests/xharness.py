@@ -14,6 +14,7 @@ import time
 import unittest
 
 import numpy as np
+import Xlib.error
 from Xlib import X, Xatom
 from Xlib import display as xdisplay
 from Xlib.protocol import event as xevent
@@ -215,7 +216,11 @@ class Game:
         return None
 
     def _all_windows(self, parent):
-        for w in parent.query_tree().children:
+        try:
+            children = parent.query_tree().children
+        except Xlib.error.BadWindow:  # it went away meanwhile (Wine's helper windows do)
+            return
+        for w in children:
             yield w
             yield from self._all_windows(w)
 
