@@ -177,4 +177,31 @@ TEST(BackBuffer, RepeatedBackdropsGiveTheSamePixelsAsFullFills) {
         for (int x = 0; x < kW; ++x) ASSERT_EQ(settled.data()[y * kW + x], full.At(x, y));
 }
 
+// A frame of the game with dozens of objects: each frame clears, lays the arena again and
+// draws about forty small shapes at new places, so the areas to put back and to send number
+// far more than a few dozen. A window that is sent only the reported changes must still show
+// every frame exactly.
+TEST(BackBuffer, AWindowSentOnlyTheChangesOfABusyFrameShowsIt) {
+    constexpr int kSize = 320;
+    BackBuffer buffer(kSize, kSize);
+    const Pixel white = 0xFFFFFF, black = 0x000000, yellow = 0xFFFF00;
+    std::vector<Pixel> window(kSize * kSize, 0x123456);
+    for (int frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE(frame);
+        buffer.Clear(white);
+        buffer.FillOval(5, 5, 310, 310, black);
+        for (int i = 0; i < 40; ++i) {  // a grid of coins, moved by a few pixels each frame
+            const float x = float(20 + (i % 8) * 36 + frame * 3), y = float(20 + (i / 8) * 56);
+            buffer.FillOval(x, y, 10, 10, yellow);
+        }
+        std::vector<PixelBox> areas;
+        if (buffer.TakeChanges(areas)) areas = {{0, 0, kSize - 1, kSize - 1}};
+        const Canvas& shown = buffer.Settled();
+        for (const PixelBox& b : areas) shown.CopyBoxTo(window.data(), kSize, b);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                ASSERT_EQ(window[y * kSize + x], shown.At(x, y)) << x << "," << y;
+    }
+}
+
 }  // namespace

@@ -147,6 +147,7 @@ TEST(Contact, TouchesWithinTheContactDistance) {
         {25, 0, true},   {26, 0, false}, {0, -25, true},
         {-26, 0, false}, {25, 5, true},  // squared distance 650
         {24, 10, false},                 // exactly 26
+        {25, 7, true},    // 674: 25.96 pixels, which counts as 25 (the distance is truncated)
         {18, 18, true},   // 648: inside the circle though a square would reach further
         {20, 19, false},  // 761: a square of half-size 10 around it would still overlap
     };
