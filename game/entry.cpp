@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "game/game.h"
@@ -29,6 +30,9 @@ int Play(const Trace& trace, const std::string& folder) {
             startError = std::string(e.what()) + " (in " + folder + ")";
         } catch (const WindowError& e) {
             startError = e.what();
+        } catch (const std::bad_alloc&) {
+            // Short of memory (a tight address-space limit): the frames' buffers, most likely.
+            startError = "Cannot run the game: not enough memory";
         }
     }  // the window is closed and the display released here, on every ending
     // Told once the window has gone, so that a message box does not sit on a dead game.

@@ -33,6 +33,17 @@ class KeyboardState {
     void HeldThroughFocusChange(int code) {
         if (Valid(code)) heldThrough_[code] = true;
     }
+    // The window system says the key is up now. Its release may never arrive as an event
+    // (SDL drops the release of a key it let go of itself when the focus left), so this
+    // too ends its being held through a change of focus: a new press counts at once.
+    void SeenUp(int code) {
+        if (Valid(code)) heldThrough_[code] = false;
+    }
+    bool AnyHeldThrough() const {
+        for (bool marked : heldThrough_)
+            if (marked) return true;
+        return false;
+    }
 
     bool Held(int code) const { return Valid(code) && held_[code]; }
     int TakePresses(int code) {

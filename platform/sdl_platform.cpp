@@ -11,6 +11,7 @@
 #include <windows.h>  // GetAsyncKeyState
 #endif
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -157,11 +158,13 @@ class SdlPlatform : public DrawingPlatform {
         // Unless someone asked for a video driver, an X display named in DISPLAY is the one
         // to use: SDL would otherwise go on to try others when it cannot be reached (and
         // libwayland would print a complaint of its own first).
-        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        // A variable set to nothing asks for nothing, as SDL itself reads it.
+        const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        const bool asked = hint && *hint;
         const std::string display = EnvironmentValue("DISPLAY");
         const bool wayland = !EnvironmentValue("WAYLAND_DISPLAY").empty();
         const bool x11Only = !asked && !wayland && !display.empty() && X11Available();
-        if (x11Only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (x11Only) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             if (x11Only) throw WindowError("cannot reach the X display \"" + display + "\"");
             throw WindowError(SDL_GetError());
@@ -175,8 +178,8 @@ class SdlPlatform : public DrawingPlatform {
             (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
             throw WindowError("no display found (is DISPLAY set?)");
 
-        window_ = SDL_CreateWindow("orbit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                   height, SDL_WINDOW_SHOWN);
+        centre_ = CentreOn(0, width, height);
+        window_ = SDL_CreateWindow("orbit", centre_.x, centre_.y, width, height, SDL_WINDOW_SHOWN);
         if (!window_) throw WindowError(SDL_GetError());
         Traced("window");
         // A window manager puts its frame where the client area was asked to go. Once SDL
@@ -184,15 +187,12 @@ class SdlPlatform : public DrawingPlatform {
         // middle. The events read meanwhile stay queued for the first key query.
         WaitForFrame(window_);
         x11_ = X11ConnectionOf(window_);
-        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        centre_ = CentreOn(SDL_GetWindowDisplayIndex(window_), width, height);
+        SDL_SetWindowPosition(window_, centre_.x, centre_.y);
         SDL_RaiseWindow(window_);
         // A busy window manager may still be placing the window by its own rule and move it
         // again later: for its first second, a window moved off the centre is put back.
-        SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0) {
-            centre_ = {bounds.x + (bounds.w - width) / 2, bounds.y + (bounds.h - height) / 2};
-            recentreUntil_ = SDL_GetTicks64() + 1000;
-        }
+        if (centre_.x != SDL_WINDOWPOS_CENTERED) recentreUntil_ = SDL_GetTicks64() + 1000;
         Traced("framed");
 
         // The back buffer takes the window surface's pixel layout when it has 32-bit pixels,
@@ -256,17 +256,17 @@ class SdlPlatform : public DrawingPlatform {
     }
 
   private:
-    // Keys still down as the focus comes back: X goes on auto-repeating them, and SDL, which
-    // let go of them when the focus left, passes the first of those repeats on as a new
-    // press. Only the X server knows which keys are down. Windows does the same, and knows
-    // the keys' state by the very codes the game uses.
-    void MarkKeysHeldThrough() {
+    // Which of the game's keys the window system says are down now. SDL cannot say: it let
+    // go of every key when the focus left. Only the X server knows; Windows knows the keys'
+    // state by the very codes the game uses.
+    std::vector<std::pair<int, bool>> KeysDownNow() {
+        std::vector<std::pair<int, bool>> keys;
 #ifdef _WIN32
         for (int code : {kKeyA, kKeyS, kKeyEsc})
-            if (GetAsyncKeyState(code) & 0x8000) keys_.HeldThroughFocusChange(code);
+            keys.emplace_back(code, (GetAsyncKeyState(code) & 0x8000) != 0);
 #endif
 #ifdef SDL_VIDEO_DRIVER_X11
-        if (!x11_) return;
+        if (!x11_) return keys;
         char down[32] = {};
         XQueryKeymap(x11_, down);
         for (auto [code, keysym] : {std::pair{kKeyA, XK_a}, std::pair{kKeyS, XK_s}, std::pair {
@@ -274,9 +274,27 @@ class SdlPlatform : public DrawingPlatform {
                                         XK_Escape
                                     }}) {
             const KeyCode key = XKeysymToKeycode(x11_, keysym);
-            if (key != 0 && (down[key / 8] >> (key % 8) & 1)) keys_.HeldThroughFocusChange(code);
+            if (key != 0) keys.emplace_back(code, (down[key / 8] >> (key % 8) & 1) != 0);
         }
 #endif
+        return keys;
+    }
+
+    // Keys still down as the focus comes back: X goes on auto-repeating them, and SDL, which
+    // let go of them when the focus left, passes the first of those repeats on as a new
+    // press. Windows does the same.
+    void MarkKeysHeldThrough() {
+        for (auto [code, down] : KeysDownNow())
+            if (down) keys_.HeldThroughFocusChange(code);
+    }
+
+    // A key held through a change of focus and let go since: SDL drops that release (it
+    // believes the key up already), so the window system is asked, and only while such a key
+    // is marked.
+    void UnmarkKeysLetGo() {
+        if (!keys_.AnyHeldThrough()) return;
+        for (auto [code, down] : KeysDownNow())
+            if (!down) keys_.SeenUp(code);
     }
 
     // Copies the changed areas of the frame into the window surface; false on failure.
@@ -304,6 +322,7 @@ class SdlPlatform : public DrawingPlatform {
     // The only place where the window's events are taken in. Close requests are left
     // unread: Esc is the one way to quit.
     void TakeInEvents() {
+        UnmarkKeysLetGo();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -325,8 +344,7 @@ class SdlPlatform : public DrawingPlatform {
                         case SDL_WINDOWEVENT_MOVED:
                             if (SDL_GetTicks64() < recentreUntil_ &&
                                 (e.window.data1 != centre_.x || e.window.data2 != centre_.y))
-                                SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED,
-                                                      SDL_WINDOWPOS_CENTERED);
+                                SDL_SetWindowPosition(window_, centre_.x, centre_.y);
                             break;
                         case SDL_WINDOWEVENT_SHOWN:
                         case SDL_WINDOWEVENT_EXPOSED:
@@ -342,6 +360,17 @@ class SdlPlatform : public DrawingPlatform {
                     break;
             }
         }
+    }
+
+    // Where the client area's corner goes for it to sit in the middle of the display: half
+    // the display's size less half the window's, each half rounded toward zero, so that a
+    // window larger than an odd-sized screen overhangs it by the same whole pixels on both
+    // sides (SDL's own centring halves the difference, which rounds the other way there).
+    static SDL_Point CentreOn(int display, int width, int height) {
+        SDL_Rect bounds;
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
+            return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+        return {bounds.x + bounds.w / 2 - width / 2, bounds.y + bounds.h / 2 - height / 2};
     }
 
     void Traced(const char* stage) {
@@ -371,10 +400,16 @@ std::unique_ptr<Platform> MakeSdlPlatform(Trace trace) {
 
 std::string ChangeToExecutableDirectory() {
     // SDL_GetBasePath resolves the executable's real path (through symlinks) on every system.
+    errno = 0;
     char* base = SDL_GetBasePath();
-    if (!base)
-        throw StartError(std::string("Cannot find the folder that holds the game: ") +
-                         SDL_GetError());
+    if (!base) {
+        // SDL says nothing when the system's own call failed (a path longer than the system
+        // can name, say); the system's reason then.
+        const int reason = errno;
+        std::string why = SDL_GetError();
+        if (why.empty()) why = std::strerror(reason ? reason : ENOENT);
+        throw StartError("Cannot find the folder that holds the game: " + why);
+    }
     std::string folder = base;
     SDL_free(base);
     if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();

@@ -70,4 +70,20 @@ TEST(Keyboard, AKeyDownAsTheFocusReturnsCountsOnlyOnceReleased) {
     EXPECT_EQ(k.TakePresses(kKeyEsc), 1);
 }
 
+TEST(Keyboard, AKeyHeldThroughAndLetGoUnseenCountsWhenPressedAnew) {
+    // A key typed in the other program stops X's auto-repeat of the held one; back in the
+    // game, its release never arrives as an event (SDL believes it up already). The window
+    // system saying it is up ends the mark all the same.
+    KeyboardState k;
+    k.KeyPressed(kKeyA, false);
+    k.FocusChanged();
+    k.HeldThroughFocusChange(kKeyA);
+    EXPECT_TRUE(k.AnyHeldThrough());
+    k.SeenUp(kKeyA);
+    EXPECT_FALSE(k.AnyHeldThrough());
+    k.KeyPressed(kKeyA, false);
+    EXPECT_TRUE(k.Held(kKeyA));
+    EXPECT_EQ(k.TakePresses(kKeyA), 1);
+}
+
 }  // namespace

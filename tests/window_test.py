@@ -262,6 +262,77 @@ class HostileStarts(Case):
                 server.close()
 
 
+    def test_an_empty_video_driver_asks_for_none(self):
+        env = {k: v for k, v in self.env().items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(SDL_VIDEODRIVER="", XDG_RUNTIME_DIR=tempfile.gettempdir())
+        d = self.folder({"1": FAR_COIN})
+        r = self.run_game([os.path.join(d, "orbit")], env=env, stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 255)
+        self.assertEqual(r.stderr.decode().splitlines()[-1],
+                         "Cannot open the game window: no display found (is DISPLAY set?)")
+
+    def test_short_of_address_space_it_says_so(self):
+        # From limits where the system cannot even load the program to ones where the game
+        # plays a level that ends in its first frame: every run ends with a line of the
+        # game's own or with its play, never with an abort.
+        import resource
+        d = self.folder({"1": level(coins=[START]), "2": EMPTY})
+        said = set()
+        for mib in range(16, 48):
+            def limit(mib=mib):
+                resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
+            r = self.run_game([os.path.join(d, "orbit")], stderr=subprocess.PIPE,
+                              preexec_fn=limit)
+            with self.subTest(mib=mib, status=r.returncode, stderr=r.stderr[-200:]):
+                err = r.stderr.decode(errors="replace")
+                self.assertNotIn("terminate called", err)
+                if r.returncode == 127 and "error while loading shared libraries" in err:
+                    continue  # the system's loader, before the game runs
+                self.assertIn(r.returncode, (0, 255))
+                if r.returncode == 255:
+                    self.assertRegex(err.splitlines()[-1], r"^Cannot ")
+                    said.add(err.splitlines()[-1])
+        self.assertIn("Cannot run the game: not enough memory", said)
+
+    def test_a_folder_path_longer_than_the_system_names(self):
+        # Folders nested past PATH_MAX, made and entered one at a time, as no call takes the
+        # whole path.
+        d = self.folder({})
+        with open(os.path.join(d, "orbit"), "rb") as f:
+            game = f.read()
+        fd = os.open(d, os.O_RDONLY | os.O_DIRECTORY)
+        for _ in range(25):
+            os.mkdir("x" * 200, dir_fd=fd)
+            inner = os.open("x" * 200, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+        self.addCleanup(os.close, fd)
+        out = os.open("orbit", os.O_WRONLY | os.O_CREAT, 0o755, dir_fd=fd)
+        os.write(out, game)
+        os.close(out)
+        r = self.run_game(["./orbit"], preexec_fn=lambda: os.fchdir(fd), pass_fds=(fd,),
+                          stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 255)
+        self.assertEqual(r.stderr, b"Cannot find the folder that holds the game: "
+                                   b"File name too long\n")
+
+    def test_centred_on_screens_smaller_than_the_window(self):
+        # Half the screen less half the window, halves rounded toward zero: an odd screen's
+        # overhang is the same whole pixels on both sides.
+        for width, height, corner in ((601, 601, (-20, -20)), (639, 500, (-1, -70))):
+            with self.subTest(f"{width}x{height}"):
+                server = XServer(width, height)
+                try:
+                    g = Game(server, {"1": FAR_COIN})
+                    try:
+                        g.window()
+                        wait_for(lambda: g.client_origin() == corner, 2,
+                                 f"the client area at {corner}, not {g.client_origin()}")
+                    finally:
+                        g.close()
+                finally:
+                    server.close()
+
 class StartUp(Case):
     def test_finds_its_levels_from_another_folder_and_through_a_symlink(self):
         elsewhere = tempfile.mkdtemp(prefix="orbit-elsewhere-")
@@ -333,6 +404,41 @@ class WindowEvents(Case):
         finally:
             g.key("keyup", "a")
 
+
+    def test_a_key_held_away_while_another_is_typed_there_counts_when_pressed_anew(self):
+        # A typed in the other program's window stops X's auto-repeat of the held key; back
+        # in the game, the key is let go and pressed anew (as after Alt+Tab): it steers at
+        # once, without a second press.
+        g = self.game({"1": FAR_COIN})
+        w = g.window()
+        g.wait_for_play()
+        x = self.server.x
+        other = self.server.root.create_window(0, 0, 50, 50, 0, X.CopyFromParent,
+                                               override_redirect=True)
+        other.map()
+        x.sync()
+        self.addCleanup(other.destroy)
+        g.key("keydown", "a")
+        try:
+            wait_for(lambda: (g.distance() or 0) > 40, 10, "the player to move outward")
+            other.set_input_focus(X.RevertToParent, X.CurrentTime)
+            x.sync()
+            g.key("key", "b")  # typed in the other window
+            self.server.focus(w)
+            time.sleep(0.3)  # ~18 frames: the game has taken in the focus with A still down
+            g.key("keyup", "a")
+
+            def settled():
+                before = g.distance()
+                time.sleep(0.05)
+                after = g.distance()
+                return after if after is not None and abs(after - before) < 1 else None
+
+            held = wait_for(settled, 10, "the radius to stay put")
+            g.key("keydown", "a")
+            wait_for(lambda: (g.distance() or 0) > held + 20, 3, "the player to steer again")
+        finally:
+            g.key("keyup", "a")
 
 def screenshot(out):
     """A picture of the shipped levels, a second into play, from the real window."""
