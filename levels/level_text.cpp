@@ -93,6 +93,13 @@ std::string LevelToText(const Level& level) {
 }
 
 bool IsLevelText(const std::string& bytes) {
+    // A text saved as UTF-16 is full of zero bytes, but it is still a text, whose reader says
+    // what is wrong with it; a level file may start with the same two bytes (255 coins and
+    // 254 obstacles, say) and then has exactly the size they announce.
+    const bool utf16Mark = bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0;
+    if (utf16Mark)
+        return bytes.size() != LevelFileSize(static_cast<unsigned char>(bytes[0]),
+                                             static_cast<unsigned char>(bytes[1]));
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f) return false;

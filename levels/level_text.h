@@ -34,4 +34,6 @@ std::string LevelToText(const Level& level);
 // Whether a file's bytes are a level text rather than a level file: text has no control
 // character but tab, line feed and carriage return. Every level file with an object inside
 // the window has one (the high byte of a coordinate below 8192), and so has the empty level.
+// Bytes that start with a UTF-16 byte order mark are a text (which ParseLevelText refuses
+// with its reason) unless they have exactly the size of a level file.
 bool IsLevelText(const std::string& bytes);

@@ -372,7 +372,12 @@ TEST(Plan, TextRoundTripsAndRejectsNonsense) {
     const Plan plan = {1, 1, 0, -1, -1, -1, 0};
     EXPECT_EQ(PlanSummary(plan), "A\u00d72 -\u00d71 S\u00d73 -\u00d71");
     EXPECT_EQ(PlanFromText(PlanToText(plan)), plan);
-    for (const char* bad : {"A\n", "B 3\n", "A 0\n", "S 2 3\n", "- -1\n"})
+    // A UTF-8 byte order mark, as some editors save it, is no part of the plan.
+    EXPECT_EQ(PlanFromText("\xEF\xBB\xBF" + PlanToText(plan)), plan);
+    EXPECT_EQ(PlanFromText("\xEF\xBB\xBF"
+                           "A 2\n"),
+              (Plan{1, 1}));
+    for (const char* bad : {"A\n", "B 3\n", "A 0\n", "S 2 3\n", "- -1\n", "\xEF\xBB A 1\n"})
         EXPECT_THROW(PlanFromText(bad), std::runtime_error) << bad;
 }
 

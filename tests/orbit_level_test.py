@@ -434,8 +434,10 @@ class LevelMakersLoop(Folder):
         self.write("good.txt", "coin 334 320\n")
         self.write("short", bytes.fromhex("01 00 01"))
         self.write("plan", "A 1\nS\n")
+        self.write("utf16.txt", "coin 334 320\n".encode("utf-16"))
         cases = [
             (("bad.txt",), 'bad.txt:2: unknown word "star"'),
+            (("utf16.txt",), "utf16.txt:1: the text is UTF-16"),
             (("good.txt", "bad.txt"), 'bad.txt:2: unknown word "star"'),
             (("short",), "short ends after 3 bytes; its counts need 6"),
             (("missing",), "cannot read missing"),
@@ -470,6 +472,45 @@ class LevelMakersLoop(Folder):
                 self.assertEqual(r.returncode, 255)
                 self.assertIn("Cannot open the game window", r.stderr)
                 self.assertEqual(os.listdir(tmp), [])
+
+    def test_play_names_the_temporary_folder_and_the_true_reason(self):
+        """Where play makes its private folder: TMPDIR unless unset or empty, then /tmp."""
+        self.write("good.txt", "coin 334 320\n")
+        plain = self.write("plain", "not a folder")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
+                                                                  "SDL_VIDEODRIVER")}
+        full = noexec = None
+        if os.geteuid() == 0:  # small file systems of its own, mounted for the test
+            full, noexec = self.mount("size=64k"), self.mount("noexec")
+        cases = [
+            # TMPDIR, status, what standard error says
+            (plain, 1, f"cannot make a temporary folder in TMPDIR ({plain}): Not a directory"),
+            (self.path("missing"), 1, "cannot make a temporary folder in TMPDIR "
+                                      f"({self.path('missing')}): No such file or directory"),
+            ("", 255, "Cannot open the game window"),  # an empty TMPDIR is /tmp: it plays
+        ]
+        if full:
+            cases.append((full, 1, "No space left on device"))
+        if noexec:  # no program may start there: the game plays in this process instead
+            cases.append((noexec, 255, "Cannot open the game window"))
+        for tmpdir, status, message in cases:
+            with self.subTest(tmpdir=tmpdir):
+                r = self.tool("play", "good.txt", env=dict(env, TMPDIR=tmpdir))
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(message, r.stderr)
+                if tmpdir in (full, noexec):
+                    self.assertEqual(os.listdir(tmpdir), [])
+        if not full:
+            self.skipTest("mounting a full and a noexec file system needs root")
+
+    def mount(self, options):
+        """A small tmpfs of its own, unmounted when the test ends."""
+        where = tempfile.mkdtemp(prefix="orbit-level-mount-")
+        self.addCleanup(os.rmdir, where)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size=64k,{options}", "tmpfs", where],
+                       check=True)
+        self.addCleanup(subprocess.run, ["umount", where], check=True)
+        return where
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ folder that is gone on every ending, its exit status passed on, and plans replay
 
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -19,6 +20,11 @@ TOOL = os.path.abspath(os.environ.get("ORBIT_LEVEL_BIN", "../build/orbit-level")
 
 START_COIN = "coin 334 320\n"  # on the start position: won in the first frame
 FAR_COIN = "coin 1000 1000\n"  # never taken: the level runs until Esc or its time-out
+
+
+def no_core_files():
+    """Ctrl-\\ ends a program with a core file; the tests want none."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 class Play(Case):
@@ -40,7 +46,8 @@ class Play(Case):
         self.out = open(os.path.join(self.dir, "out"), "w+")
         self.addCleanup(self.out.close)
         p = subprocess.Popen([tool, *args], cwd=self.dir, env=env, stdout=self.out,
-                             stderr=subprocess.STDOUT, start_new_session=True)
+                             stderr=subprocess.STDOUT, start_new_session=True,
+                             preexec_fn=no_core_files)
         self.addCleanup(self.stop, p)
         return p
 
@@ -131,9 +138,9 @@ class Play(Case):
     def test_signals_end_play_and_leave_no_folder(self):
         self.write("far.txt", FAR_COIN)
         # Ctrl-C reaches the whole foreground group; kill and a closed terminal only play.
-        for sig, group in ((signal.SIGINT, True), (signal.SIGTERM, False),
-                           (signal.SIGHUP, False)):
-            with self.subTest(sig=sig.name):
+        for sig, group in ((signal.SIGINT, True), (signal.SIGQUIT, True), (signal.SIGQUIT, False),
+                           (signal.SIGTERM, False), (signal.SIGHUP, False)):
+            with self.subTest(sig=sig.name, group=group):
                 p = self.start("play", "far.txt")
                 pid = self.game_pid(p)
                 self.window(pid)

@@ -29,7 +29,7 @@ void CleanUpOnSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, RemoveTempAndDie);
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) std::signal(s, RemoveTempAndDie);
 }
 
 std::string Reason(int error) {

@@ -21,7 +21,8 @@ bool ReadFileBounded(const std::string& path, size_t limit, std::string& out, ui
 // the file is whole or as it was. A symlink is followed and its target written; a path that
 // exists and is not a regular file is refused; a new file gets the mode the umask allows, an
 // existing one keeps its own. False, with the reason in `error`, on failure; the temporary
-// file is removed then, and also when SIGINT, SIGTERM or SIGHUP ends the program meanwhile.
+// file is removed then, and also when SIGINT, SIGQUIT, SIGTERM or SIGHUP ends the program
+// meanwhile.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
 // Whether both paths name one existing file (through links too).

@@ -52,7 +52,9 @@ std::string PlanToText(const Plan& plan) {
 
 Plan PlanFromText(const std::string& text) {
     Plan plan;
-    std::istringstream in(text);
+    // A UTF-8 byte order mark, which some editors write first, is no part of the plan.
+    const bool utf8Mark = text.rfind("\xEF\xBB\xBF", 0) == 0;
+    std::istringstream in(utf8Mark ? text.substr(3) : text);
     int lineNo = 0;
     for (std::string line; std::getline(in, line);) {
         ++lineNo;

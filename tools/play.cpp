@@ -1,8 +1,10 @@
 #include "tools/play.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,25 +27,73 @@ fs::path GameBesideThisProgram() {
 
 namespace {
 
-// The signals that end a play early: Ctrl-C, kill's default and a closed terminal.
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a play early: Ctrl-C, Ctrl-\, kill's default and a closed terminal.
+constexpr int kEndSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-// The game in the folder: a hard link where the file system allows one (no bytes copied),
-// else a copy.
-bool PlaceGame(const fs::path& game, const fs::path& target) {
-    std::error_code error;
-    fs::create_hard_link(game, target, error);
-    if (!error) return true;
-    error.clear();
-    fs::copy_file(game, target, error);
-    return !error;
+// Where temporary folders go: TMPDIR, unless it is unset or empty, else /tmp (as mktemp
+// reads it). `named` says how to name it in a message.
+fs::path TemporaryFolder(std::string& named) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir && *tmpdir) {
+        named = std::string("TMPDIR (") + tmpdir + ")";
+        return tmpdir;
+    }
+    named = "/tmp";
+    return "/tmp";
 }
 
-bool WriteLevel(const fs::path& path, const Level& level) {
+// Whether programs may be started from the folder's file system (a hardened /tmp is often
+// mounted noexec).
+bool AllowsPrograms(const fs::path& folder) {
+    struct statvfs info {};
+    return statvfs(folder.c_str(), &info) != 0 || !(info.f_flag & ST_NOEXEC);
+}
+
+// Copies a program byte by byte into a new file; false with the system's reason in `error`
+// (std::filesystem's copy reports a full disk as an input/output error).
+bool CopyProgram(const fs::path& from, const fs::path& to, std::string& error) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = in < 0 ? -1 : open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    bool ok = in >= 0 && out >= 0;
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += w;
+        }
+    }
+    if (!ok) error = std::strerror(errno);
+    if (out >= 0 && close(out) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (in >= 0) close(in);
+    return ok;
+}
+
+// The game in the folder: a hard link where the file system allows one (no bytes copied),
+// else a copy. The reason of a failure in `error`.
+bool PlaceGame(const fs::path& game, const fs::path& target, std::string& error) {
+    std::error_code e;
+    fs::create_hard_link(game, target, e);
+    return !e || CopyProgram(game, target, error);
+}
+
+bool WriteLevel(const fs::path& path, const Level& level, std::string& error) {
     const std::vector<uint8_t> bytes = EncodeLevel(level);
+    errno = 0;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
+    if (!out) error = std::strerror(errno ? errno : EIO);
     return bool(out);
 }
 
@@ -79,6 +129,11 @@ int PlayInPrivateFolder(const fs::path& game, const Level& one, const Level& two
                   << std::strerror(errno) << "\n";
         return 1;
     }
+    // A temporary folder that may hold no programs (a hardened /tmp mounted noexec) cannot
+    // start the game from there: the game's own loop then plays in this process instead,
+    // where nothing needs to be started or left behind.
+    std::string named;
+    if (!AllowsPrograms(TemporaryFolder(named))) return PlayPlan(one, two, {});
     // From here until the folder is gone, the ending signals wait their turn.
     // A signal that this program was told to ignore (nohup's SIGHUP) is left alone.
     sigset_t waitFor, before;
@@ -91,19 +146,21 @@ int PlayInPrivateFolder(const fs::path& game, const Level& one, const Level& two
     sigprocmask(SIG_BLOCK, &waitFor, &before);
 
     std::error_code error;
-    std::string name = (fs::temp_directory_path(error) / "orbit-play-XXXXXX").string();
+    std::string reason;
+    std::string name = (TemporaryFolder(named) / "orbit-play-XXXXXX").string();
     int status = 1, received = 0;
-    if (error || !mkdtemp(name.data())) {
-        std::cerr << "orbit-level: cannot make a temporary folder: " << std::strerror(errno)
-                  << "\n";
+    if (!mkdtemp(name.data())) {
+        std::cerr << "orbit-level: cannot make a temporary folder in " << named << ": "
+                  << std::strerror(errno) << "\n";
     } else {
         const fs::path dir(name);
         const fs::path exe = dir / "orbit";
-        if (!PlaceGame(game, exe)) {
+        if (!PlaceGame(game, exe, reason)) {
             std::cerr << "orbit-level: cannot copy the game " << game.string() << " to "
-                      << dir.string() << "\n";
-        } else if (!WriteLevel(dir / "1", one) || !WriteLevel(dir / "2", two)) {
-            std::cerr << "orbit-level: cannot write the level files in " << dir.string() << "\n";
+                      << dir.string() << ": " << reason << "\n";
+        } else if (!WriteLevel(dir / "1", one, reason) || !WriteLevel(dir / "2", two, reason)) {
+            std::cerr << "orbit-level: cannot write the level files in " << dir.string() << ": "
+                      << reason << "\n";
         } else {
             // The game starts with the signal mask this program was given, and with the
             // signals this program ignores for its own output (a closed pipe, a file too

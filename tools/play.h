@@ -16,9 +16,10 @@ std::filesystem::path GameBesideThisProgram();
 // Runs `game` on the two levels from a private temporary folder holding a hard link to it
 // (a copy where no link can be made) and the level files "1" and "2", since the game reads
 // its levels from its own folder. Removes the folder on every ending: when the game ends,
-// and when Ctrl-C, SIGTERM or SIGHUP arrive (passed on to the game, which is waited for; this
-// process then dies of the same signal). Returns the game's exit status (128 + N when a
-// signal N killed it), or 1 when it could not be started.
+// and when Ctrl-C, Ctrl-\, SIGTERM or SIGHUP arrive (passed on to the game, which is waited for;
+// this process then dies of the same signal). Returns the game's exit status (128 + N when a signal
+// N killed it), or 1 when it could not be started. Where the temporary folder's file system may
+// start no programs (mounted noexec), plays in this process as PlayPlan does.
 int PlayInPrivateFolder(const std::filesystem::path& game, const Level& one, const Level& two);
 
 // Runs the game's own loop in this process, in its window at its pace, with A and S held as

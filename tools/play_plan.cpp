@@ -79,8 +79,10 @@ int PlayPlan(const Level& one, const Level& two, const Plan& plan) {
         const Ending ending = RunGame(state, keys, files);
         // The frame that ended the game is presented unless Esc ended it after the flip.
         const size_t frame = keys.frame() + (ending == Ending::Quit ? 0 : 1);
-        std::printf("the game ended in frame %zu, in level %d: %s (the plan has %zu frames)\n",
-                    frame, state.Level, Describe(ending), plan.size());
+        std::printf("the game ended in frame %zu, in level %d: %s", frame, state.Level,
+                    Describe(ending));
+        if (!plan.empty()) std::printf(" (the plan has %zu frames)", plan.size());
+        std::printf("\n");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
