@@ -513,5 +513,49 @@ class LevelMakersLoop(Folder):
         return where
 
 
+class ManualPage(Folder):
+    """orbit-level(1)'s examples, run as a reader would type them in a fresh folder."""
+
+    PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../dist/man/orbit-level.1.in")
+
+    def examples(self):
+        """Each example's commands, with the lines the page shows them printing."""
+        with open(self.PAGE, encoding="utf-8") as f:
+            page = f.read()
+        page = page[page.index(".SH EXAMPLES"):]
+        for block in re.findall(r"^\.EX\n(.*?)^\.EE$", page, re.S | re.M):
+            text = (block.replace("\\-", "-").replace("\\(mu", "\u00d7")
+                    .replace("\\e\n", "").replace("\\e", "\\"))
+            commands = []
+            for line in text.splitlines():
+                if line.startswith("$ "):
+                    commands.append([line[2:], []])
+                elif commands:
+                    commands[-1][1].append(line)
+            yield commands
+
+    def test_examples_print_what_the_tool_prints(self):
+        build = os.path.dirname(TOOL)
+        seconds = re.compile(r"\d+\.\d+ s\)")  # how long a solve took varies
+        ran = 0
+        for commands in self.examples():
+            for command, shown in commands:
+                words = command.replace("/usr/lib/orbit/", build + "/").split()
+                if words[0] == "cat":  # shows a file the example starts from: write it
+                    self.write(words[1], "".join(line + "\n" for line in shown))
+                    continue
+                if words[:2] == ["orbit-level", "play"]:
+                    continue  # needs a display: the play suite plays plans
+                with self.subTest(command):
+                    r = self.tool(*(w.strip("'\"") for w in words[1:]))
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    if shown:  # a command shown without its output only has to succeed
+                        printed = r.stdout.replace(build + "/", "/usr/lib/orbit/")
+                        self.assertEqual(seconds.sub("s)", printed).splitlines(),
+                                         [seconds.sub("s)", line) for line in shown])
+                    ran += 1
+        self.assertGreaterEqual(ran, 6, "the page's examples were not found")
+
+
 if __name__ == "__main__":
     unittest.main()
