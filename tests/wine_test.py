@@ -228,11 +228,33 @@ class Package(unittest.TestCase):
             for name in ("README.txt", "LICENSE.txt"):
                 text = z.read(folder + name)
                 self.assertNotIn(b"\n", text.replace(b"\r\n", b""), f"{name}: LF without CR")
-            self.assertIn(b"orbit.exe", z.read(folder + "README.txt"))
+            readme = z.read(folder + "README.txt").split(b"\r\n")
+            self.assertIn(b"orbit.exe", b"\n".join(readme))
+            self.assertEqual(readme[1], b"=" * len(readme[0]), "the title's underline")
             with open(os.path.join(HERE, "../LICENSE"), "rb") as f:
                 self.assertEqual(z.read(folder + "LICENSE.txt"), f.read().replace(b"\n", b"\r\n"))
             with open(os.path.join(WINDOWS, "orbit.exe"), "rb") as f:
                 self.assertEqual(z.read(folder + "orbit.exe"), f.read())
+
+    def test_level_tool_opens_names_outside_the_ansi_code_page(self):
+        # Under a Western code page (1252, Wine's for the C locale), "ж" has no ANSI form: the
+        # tool works in UTF-8. (C.UTF-8 also makes Wine name the files in UTF-8.)
+        d = tempfile.mkdtemp(prefix="orbit-names-")
+        self.addCleanup(shutil.rmtree, d, True)
+        name = "Jörg ж"
+        with open(os.path.join(d, name + ".txt"), "w") as f:
+            f.write("coin 320 100\nobstacle 500 320\n")
+        tool = os.path.join(WINDOWS, "orbit-level.exe")
+        env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        packed = wine(tool, "pack", name + ".txt", name, cwd=d, env=env)
+        self.assertEqual(packed.returncode, 0, packed.stderr)
+        with open(os.path.join(d, name), "rb") as f:
+            self.assertEqual(f.read(), bytes.fromhex("01 01 40 01 64 00 f4 01 40 01"))
+        checked = wine(tool, "check", name, cwd=d, env=env)
+        self.assertTrue(checked.stdout.startswith(name.encode() + b": 1 coin"), checked.stdout)
+        missing = wine(tool, "dump", name + " nicht da", cwd=d, env=env)
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn(f"cannot read {name} nicht da: ".encode(), missing.stderr)
 
     def test_programs_need_only_windows_own_dlls(self):
         for name, subsystem in (("orbit.exe", "(Windows GUI)"), ("orbit-level.exe",

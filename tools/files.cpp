@@ -32,6 +32,26 @@ void CleanUpOnSignals() {
     for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) std::signal(s, RemoveTempAndDie);
 }
 
+// Paths from the program's own text and back. Its text is UTF-8, on Windows too (its manifest
+// makes UTF-8 the code page of its arguments and file calls), where a path is wide and the
+// standard library would convert plain strings by some other rule.
+fs::path PathOf(const std::string& text) {
+#ifdef _WIN32
+    return fs::path(std::u8string(text.begin(), text.end()));
+#else
+    return text;
+#endif
+}
+
+std::string TextOf(const fs::path& path) {
+#ifdef _WIN32
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return path.string();
+#endif
+}
+
 std::string Reason(int error) {
     return std::strerror(error);
 }
@@ -100,7 +120,7 @@ bool ReadFileBounded(const std::string& path, size_t limit, std::string& out, ui
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
     CleanUpOnSignals();
     fs::path target;
-    if (!FollowLinks(path, target, error)) return false;
+    if (!FollowLinks(PathOf(path), target, error)) return false;
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
@@ -110,7 +130,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     // A short name, whatever the length of the target's, in the target's folder, so that
     // the rename stays on one file system.
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string temp = (folder / ".orbit-level-XXXXXX").string();
+    const std::string temp = TextOf(folder / ".orbit-level-XXXXXX");
     if (temp.size() >= sizeof pendingTemp) {
         error = Reason(ENAMETOOLONG);
         return false;
@@ -147,7 +167,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 #ifdef _WIN32
     // Windows' stat gives no inode numbers; the file system's own file identities instead.
     std::error_code error;
-    return fs::equivalent(a, b, error);
+    return fs::equivalent(PathOf(a), PathOf(b), error);
 #else
     struct stat x {
     }, y{};

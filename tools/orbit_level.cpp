@@ -408,6 +408,9 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // Likewise a file size limit: the write fails, and the temporary file is removed.
     std::signal(SIGXFSZ, SIG_IGN);
+#ifdef _WIN32
+    SetConsoleOutputCP(kUtf8CodePage);
+#endif
     const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
     std::cout.flush();
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {

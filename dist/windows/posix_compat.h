@@ -28,6 +28,9 @@
 #ifndef SIGXFSZ
 #define SIGXFSZ (-1)
 #endif
+#ifndef SIGQUIT
+#define SIGQUIT (-1)  // a console has no Ctrl-\; Ctrl+Break is SIGHUP's stand-in above
+#endif
 #ifndef S_ISLNK
 #define S_ISLNK(mode) 0
 #endif
@@ -40,8 +43,10 @@ inline int fsync(int fd) {
     return _commit(fd);
 }
 
+// The narrow file calls take UTF-8, the program's code page (its manifest says so).
 inline int stat(const wchar_t* path, struct stat* info) {
-    return stat(std::filesystem::path(path).string().c_str(), info);
+    const std::u8string utf8 = std::filesystem::path(path).u8string();
+    return stat(reinterpret_cast<const char*>(utf8.c_str()), info);
 }
 
 inline int lstat(const wchar_t* path, struct stat* info) {
@@ -54,7 +59,14 @@ extern "C" __declspec(dllimport) int __stdcall MoveFileExW(const wchar_t* from, 
 
 inline int rename(const char* from, const wchar_t* to) {
     constexpr unsigned long kReplaceExisting = 1;  // MOVEFILE_REPLACE_EXISTING
-    if (MoveFileExW(std::filesystem::path(from).c_str(), to, kReplaceExisting)) return 0;
+    const std::string text(from);
+    const std::filesystem::path source(std::u8string(text.begin(), text.end()));
+    if (MoveFileExW(source.c_str(), to, kReplaceExisting)) return 0;
     errno = EACCES;
     return -1;
 }
+
+// The program's manifest makes UTF-8 its code page, file names and arguments included; the
+// console it writes to is told the same, so that a name it prints shows as typed.
+extern "C" __declspec(dllimport) int __stdcall SetConsoleOutputCP(unsigned int codePage);
+inline constexpr unsigned int kUtf8CodePage = 65001;  // CP_UTF8
