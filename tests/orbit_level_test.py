@@ -162,7 +162,10 @@ class HostileInputs(OrbitLevel):
             (("dump", "/dev/zero"), 0,
              "warning: /dev/zero has more than 2040 bytes after its last entry"),
             (("dump", "huge"), 0, "warning: huge has 3221225470 bytes after its last entry"),
+            (("solve", "text.txt"), 1, "text.txt reads as a level text; pack it into a level "
+                                       "file first"),
         ]
+        self.write("text.txt", "coin 320 100\nobstacle 500 320\n")
         for args, status, message in cases:
             with self.subTest(args):
                 before = self.listing()

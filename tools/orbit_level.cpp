@@ -98,6 +98,10 @@ bool LoadLevelFile(const std::string& path, Level& level) {
         level = DecodeLevel(std::vector<uint8_t>(raw.begin(), raw.end()), &trailing);
     } catch (const LevelFileError& e) {
         std::cerr << "orbit-level: " << path << " " << e.what() << "\n";
+        // A level maker may well have given the text the level file is made from.
+        if (!raw.empty() && IsLevelText(raw))
+            std::cerr << "orbit-level: " << path
+                      << " reads as a level text; pack it into a level file first\n";
         return false;
     }
     // The bytes past what was read count too: the file's size tells, where it has one.
