@@ -22,8 +22,9 @@ double FramesPerSecond(bool draw, const std::vector<uint8_t>& level, double seco
     double elapsed = 0;
     while (elapsed < seconds) {
         GameState state;
+        HeldInput noKeys;
         StartGame(state, platform, files);
-        while (StepFrame(state, platform, files) == Ending::None) {
+        while (StepFrame(state, platform, files, noKeys) == Ending::None) {
             platform.Cls();
             ++frames;
         }

@@ -19,7 +19,8 @@ int Play(const Trace& trace, const std::string& folder) {
         DiskLevelFiles files;
         std::unique_ptr<Platform> platform = MakeSdlPlatform(trace);
         try {
-            RunGame(state, *platform, files, [&] {
+            LiveInput keyboard;
+            RunGame(state, *platform, files, keyboard, [&] {
                 if (trace) trace("playing");
             });
             return 0;

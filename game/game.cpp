@@ -41,13 +41,6 @@ void DrawObjects(Platform& platform, const GameState& state, size_t reached) {
 
 }  // namespace
 
-FrameInput ReadInput(Platform& platform) {
-    FrameInput input;
-    input.a = platform.KeyDown(kKeyA);  // two statements: the order of the queries is fixed
-    input.s = platform.KeyDown(kKeyS);
-    return input;
-}
-
 void StartGame(GameState& state, Platform& platform, LevelFiles& files) {
     platform.OpenWindow(kWindowSize, kWindowSize);
     platform.SetClsColor(kBackgroundColour.red, kBackgroundColour.green, kBackgroundColour.blue);
@@ -56,10 +49,10 @@ void StartGame(GameState& state, Platform& platform, LevelFiles& files) {
     (void)LoadNextLevel(state, files);
 }
 
-Ending StepFrame(GameState& state, Platform& platform, LevelFiles& files) {
+Ending StepFrame(GameState& state, Platform& platform, LevelFiles& files, InputSource& input) {
     DrawArena(platform);
     const FrameEvents events =
-        StepRules(state, ReadInput(platform), [&](const GameState& now, const Contacts& c) {
+        StepRules(state, input.Next(platform), [&](const GameState& now, const Contacts& c) {
             DrawPlayer(platform, PlayerPosition(now.Angle, now.Radius));
             DrawObjects(platform, now, c.reached);
         });
@@ -75,12 +68,12 @@ bool EndFrame(Platform& platform) {
     return platform.KeyHits(kKeyEsc) > 0;
 }
 
-Ending RunGame(GameState& state, Platform& platform, LevelFiles& files,
+Ending RunGame(GameState& state, Platform& platform, LevelFiles& files, InputSource& input,
                const std::function<void()>& started) {
     StartGame(state, platform, files);
     if (started) started();
     for (;;) {
-        if (const Ending ending = StepFrame(state, platform, files); ending != Ending::None)
+        if (const Ending ending = StepFrame(state, platform, files, input); ending != Ending::None)
             return ending;
         if (EndFrame(platform)) return Ending::Quit;
     }

@@ -5,16 +5,6 @@
 #include "game/game.h"
 #include "platform/frame_hash.h"
 
-void HeadlessPlatform::SetInput(FrameInput input) {
-    for (auto [code, held] : {std::pair{kKeyA, input.a}, std::pair{kKeyS, input.s}}) {
-        if (held == keys.Held(code)) continue;
-        if (held)
-            keys.KeyPressed(code, false);
-        else
-            keys.KeyReleased(code);
-    }
-}
-
 void HeadlessPlatform::OpenWindow(int width, int height) {
     if (!windowError.empty()) throw std::runtime_error(windowError);
     if (draw_) MakeBackBuffer(width, height);
@@ -58,18 +48,14 @@ void HeadlessPlatform::Flip() {
 ScriptedGame PlayScript(LevelFiles& files, const std::vector<FrameInput>& script) {
     ScriptedGame game;
     HeadlessPlatform platform;
-    auto keysFor = [&](size_t frame) {  // frames count from 0
-        if (frame < script.size())
-            platform.SetInput(script[frame]);
-        else
-            platform.keys.KeyPressed(kKeyEsc, false);
-    };
-    keysFor(0);
+    ListedInput keys(script);
+    // Esc goes with the script's last frame (with the first, for an empty script).
+    if (script.empty()) platform.keys.KeyPressed(kKeyEsc, false);
     platform.onFlip = [&](HeadlessPlatform& p) {
         game.hashes.push_back(FrameHash(p.canvas().Settled()));
-        keysFor(static_cast<size_t>(p.flips));
+        if (static_cast<size_t>(p.flips) >= script.size()) p.keys.KeyPressed(kKeyEsc, false);
     };
     GameState state;
-    game.ending = RunGame(state, platform, files);
+    game.ending = RunGame(state, platform, files, keys);
     return game;
 }

@@ -10,8 +10,8 @@
 #include "platform/keyboard.h"
 
 // A platform without a window, for tests, benchmarks and fuzzers: draws into memory with the
-// same rasteriser as the window, keeps the keyboard as a script sets it, and can record every
-// call it receives.
+// same rasteriser as the window, has a keyboard that a test presses (A and S come from the
+// game's input source), and can record every call it receives.
 class HeadlessPlatform : public DrawingPlatform {
   public:
     struct Call {
@@ -23,9 +23,6 @@ class HeadlessPlatform : public DrawingPlatform {
     explicit HeadlessPlatform(bool draw = true) : draw_(draw) {}
 
     KeyboardState keys;
-    // Holds A and S as the frame's input says, pressing and releasing them as a player
-    // would: the one way scripts, plans and fuzzers feed keys to the game.
-    void SetInput(FrameInput input);
 
     bool record = false;      // keep `calls`
     std::vector<Call> calls;  // every drawing call, in order, while `record` is set

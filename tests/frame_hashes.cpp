@@ -71,8 +71,7 @@ int main(int argc, char** argv) {
         files.files[std::to_string(i)].assign(bytes.begin(), bytes.end());
     }
     std::vector<FrameInput> script;
-    if (std::string(argv[3]) != "-")
-        for (int8_t step : PlanFromText(Slurp(argv[3]))) script.push_back(InputOf(step));
+    if (std::string(argv[3]) != "-") script = InputsOf(PlanFromText(Slurp(argv[3])));
     try {
         const ScriptedGame game = PlayScript(files, script);
         for (uint64_t h : game.hashes) std::printf("%016" PRIx64 "\n", h);

@@ -33,6 +33,7 @@ struct Game {
     GameState state;
     HeadlessPlatform platform;
     MemoryLevelFiles files;
+    HeldInput keys;
 
     explicit Game(const std::string& level1, const std::string& level2 = kFarCoin) {
         files.files["1"] = Level(level1);
@@ -41,8 +42,8 @@ struct Game {
     }
     // One frame with A and S held or not; shown and cleared as the game loop does.
     Ending Frame(bool a = false, bool s = false) {
-        platform.SetInput({a, s});
-        const Ending e = StepFrame(state, platform, files);
+        keys.keys = {a, s};
+        const Ending e = StepFrame(state, platform, files, keys);
         if (e == Ending::None) {
             platform.Flip();
             platform.Cls();

@@ -51,16 +51,13 @@ std::vector<Point> ShownCentres(const Level& one, const Plan& plan) {
     files.files["1"] = EncodeLevel(one);
     files.files["2"] = EncodeLevel(Level{});
     std::vector<Point> centres;
-    platform.SetInput(InputOf(plan.empty() ? 0 : plan[0]));
+    ListedInput keys(InputsOf(plan));
     platform.onFlip = [&](HeadlessPlatform& p) {
         centres.push_back(PlayerPosition(state.Angle, state.Radius));
-        const size_t next = static_cast<size_t>(p.flips);
-        if (next < plan.size())
-            platform.SetInput(InputOf(plan[next]));
-        else
+        if (static_cast<size_t>(p.flips) >= plan.size())
             p.keys.KeyPressed(kKeyEsc, false);  // the plan has run out: stop there
     };
-    RunGame(state, platform, files);
+    RunGame(state, platform, files, keys);
     return centres;
 }
 
@@ -71,15 +68,9 @@ Replay PlayInGame(const Level& one, const Level& two, const Plan& plan) {
     files.files["1"] = EncodeLevel(one);
     files.files["2"] = EncodeLevel(two);
     Replay replay{Ending::None, 0, {}};
-    auto keysFor = [&](size_t frame) {  // frame counts from 0
-        platform.SetInput(InputOf(frame < plan.size() ? plan[frame] : 0));
-    };
-    keysFor(0);
-    platform.onFlip = [&](HeadlessPlatform& p) {
-        replay.levelAt.push_back(state.Level);
-        keysFor(static_cast<size_t>(p.flips));
-    };
-    replay.ending = RunGame(state, platform, files);
+    ListedInput keys(InputsOf(plan));  // then no key held
+    platform.onFlip = [&](HeadlessPlatform&) { replay.levelAt.push_back(state.Level); };
+    replay.ending = RunGame(state, platform, files, keys);
     replay.shown = platform.flips;
     return replay;
 }

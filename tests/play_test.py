@@ -2,7 +2,9 @@
 """`orbit-level play` in a real X server: the game run on a level maker's levels from a private
 folder that is gone on every ending, its exit status passed on, and plans replayed."""
 
+import math
 import os
+import random
 import re
 import resource
 import shutil
@@ -17,6 +19,7 @@ from Xlib import X, Xatom
 from xharness import RED, YELLOW, Case, colour, wait_for
 
 TOOL = os.path.abspath(os.environ.get("ORBIT_LEVEL_BIN", "../build/orbit-level"))
+FRAME_HASHES = os.path.join(os.path.dirname(TOOL), "tests", "frame-hashes")
 
 START_COIN = "coin 334 320\n"  # on the start position: won in the first frame
 FAR_COIN = "coin 1000 1000\n"  # never taken: the level runs until Esc or its time-out
@@ -214,6 +217,46 @@ class Play(Case):
         self.assertEqual(self.finish(p, 40), 0, self.output())
         self.assertIn(f"the game ended in frame {first + second}, in level 2: every coin",
                       self.output())
+
+    def test_a_recorded_game_replays_to_the_same_frame_and_ending(self):
+        # Level 1 is won in its first frame; in level 2 a ring of obstacles 60 pixels round the
+        # centre ends the game wherever A, held at a moment the test does not choose to the
+        # frame, carries the player into it.
+        ring = "".join(f"obstacle {320 + round(60 * math.cos(k * math.pi / 10))} "
+                       f"{320 + round(60 * math.sin(k * math.pi / 10))}\n" for k in range(20))
+        self.write("one.txt", START_COIN)
+        self.write("two.txt", FAR_COIN + ring)
+        p = self.start("play", "one.txt", "two.txt", "--record", "rec")
+        self.window(p.pid)
+        time.sleep(random.uniform(0.2, 0.8))
+        self.server.xdotool("keydown", "a")
+        try:
+            self.assertEqual(self.finish(p), 0, self.output())
+        finally:
+            self.server.xdotool("keyup", "a")
+        played = self.output()
+        ended = re.search(r"the game ended in frame (\d+), in level 2: an obstacle was touched",
+                          played)
+        self.assertTrue(ended, played)
+        frames = int(ended.group(1))
+        self.assertIn("the keys of level 1 (1 frame) went to rec.1", played)
+        self.assertIn(f"the keys of level 2 ({frames - 1} frames) went to rec.2", played)
+        with open(os.path.join(self.dir, "rec.2")) as f:
+            self.assertRegex(f.read(), r"\nA \d+\n$")  # held to the end
+        # In the game's window, and headless with the frames' fingerprints.
+        p = self.start("play", "one.txt", "two.txt", "--plan", "rec.1", "--plan", "rec.2")
+        self.assertEqual(self.finish(p), 0, self.output())
+        self.assertIn(ended.group(0), self.output())
+        for name in ("one", "two"):
+            subprocess.run([TOOL, "pack", name + ".txt", name], cwd=self.dir, check=True)
+        with open(os.path.join(self.dir, "rec"), "w") as f:
+            for name in ("rec.1", "rec.2"):
+                with open(os.path.join(self.dir, name)) as part:
+                    f.write(part.read())
+        hashes = subprocess.run([FRAME_HASHES, "one", "two", "rec"], cwd=self.dir,
+                                capture_output=True, text=True, check=True).stdout.split()
+        self.assertEqual(hashes[-2:], ["ending", "obstacle"])
+        self.assertEqual(len(hashes) - 2, frames - 1)  # every frame but the last was shown
 
 
 if __name__ == "__main__":

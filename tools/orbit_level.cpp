@@ -46,10 +46,11 @@ const char* kUsage =
     "  solve LEVEL1 LEVEL2 [--angle A] [--radius R] [--plan-out PLAN]\n"
     "                          solve the whole game: LEVEL2 from where LEVEL1's plan\n"
     "                          leaves the player; the plans go to PLAN.1 and PLAN.2\n"
-    "  play LEVEL1 [LEVEL2] [--plan PLAN]...\n"
+    "  play LEVEL1 [LEVEL2] [--plan PLAN]... [--record PLAN]\n"
     "                          play the game on these levels (level files or level\n"
     "                          texts; without LEVEL2 the game ends when LEVEL1 is won);\n"
-    "                          with --plan (once per level), watch the plans played\n"
+    "                          with --plan (once per level), watch the plans played;\n"
+    "                          with --record, the keys played go to PLAN.1 and PLAN.2\n"
     "  --version               print the version\n"
     "\n"
     "A level text has one object a line, \"coin X Y\" or \"obstacle X Y\" with X and Y in\n"
@@ -117,7 +118,7 @@ bool LoadLevelFile(const std::string& path, Level& level) {
 
 // Writes an output file; never one of the command's inputs.
 bool WriteOutput(const std::string& path, const std::string& bytes,
-                 std::initializer_list<std::string> inputs) {
+                 const std::vector<std::string>& inputs) {
     for (const std::string& input : inputs)
         if (SameFile(path, input)) {
             std::cerr << "orbit-level: " << path << " is the input " << input
@@ -208,6 +209,7 @@ struct Arguments {
     std::string planOut;  // --plan-out
     bool planOutGiven = false;
     std::vector<std::string> plans;  // --plan, as often as given
+    std::string record;              // --record
 };
 
 // Reads args[1...] into `out`, taking only the options named in `allowed` ("--angle
@@ -233,6 +235,9 @@ int ParseArguments(const std::vector<std::string>& args, const std::string& allo
             if (out.planOut.empty()) return Usage("--plan-out needs a file name");
         } else if (option && a == "--plan") {
             out.plans.push_back(args[++i]);
+        } else if (option && a == "--record") {
+            out.record = args[++i];
+            if (out.record.empty()) return Usage("--record needs a file name");
         } else if (a.rfind("--", 0) != 0) {
             out.paths.push_back(a);
         } else {
@@ -361,12 +366,14 @@ int Solve(const std::vector<std::string>& args) {
 
 int Play(const std::vector<std::string>& args) {
     Arguments a;
-    if (const int usage = ParseArguments(args, "--plan ", a)) return usage;
+    if (const int usage = ParseArguments(args, "--plan --record ", a)) return usage;
     if (a.paths.empty() || a.paths.size() > 2) return Usage("play takes one or two levels");
     Level one, two;  // without a second level, the game ends when the first is won
     if (!LoadLevelArgument(a.paths[0], one)) return 1;
     if (a.paths.size() == 2 && !LoadLevelArgument(a.paths[1], two)) return 1;
-    if (a.plans.empty()) return PlayInPrivateFolder(GameBesideThisProgram(), one, two);
+    // A recording keeps the keys the game's own loop takes, so it plays in this process.
+    if (a.plans.empty() && a.record.empty())
+        return PlayInPrivateFolder(GameBesideThisProgram(), one, two);
     Plan plan;  // the plans one after the other: the game's frames run on across levels
     for (const std::string& path : a.plans) {
         Plan part;
@@ -378,7 +385,21 @@ int Play(const std::vector<std::string>& args) {
         }
         plan.insert(plan.end(), part.begin(), part.end());
     }
-    return PlayPlan(one, two, plan);
+    if (a.record.empty()) return PlayPlan(one, two, plan);
+    std::vector<Plan> played;
+    const int status = PlayPlan(one, two, plan, &played);
+    if (status != 0) return status;
+    // RECORD.1, RECORD.2: the keys of each level reached, each a plan of its own, as solve
+    // writes them.
+    std::vector<std::string> inputs = a.paths;
+    inputs.insert(inputs.end(), a.plans.begin(), a.plans.end());
+    for (size_t level = 0; level < played.size(); ++level) {
+        const std::string path = a.record + "." + std::to_string(level + 1);
+        if (!WriteOutput(path, PlanToText(played[level]), inputs)) return 1;
+        std::cout << "the keys of level " << level + 1 << " ("
+                  << Count(played[level].size(), "frame") << ") went to " << path << "\n";
+    }
+    return 0;
 }
 
 int Run(const std::vector<std::string>& args) {

@@ -7,6 +7,20 @@ FrameInput InputOf(int8_t step) {
     return {step > 0, step < 0};
 }
 
+std::vector<FrameInput> InputsOf(const Plan& plan) {
+    std::vector<FrameInput> inputs;
+    inputs.reserve(plan.size());
+    for (int8_t step : plan) inputs.push_back(InputOf(step));
+    return inputs;
+}
+
+Plan PlanOf(const std::vector<FrameInput>& inputs) {
+    Plan plan;
+    plan.reserve(inputs.size());
+    for (const FrameInput& in : inputs) plan.push_back(static_cast<int8_t>(int(in.a) - int(in.s)));
+    return plan;
+}
+
 namespace {
 
 char KeyOf(int8_t step) {

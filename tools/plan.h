@@ -18,6 +18,9 @@ inline constexpr size_t kLongestPlan = 1'000'000;
 
 // The keys a plan's step holds.
 FrameInput InputOf(int8_t step);
+std::vector<FrameInput> InputsOf(const Plan& plan);
+// A plan of the keys played: A and S held together steer as neither does, and are written so.
+Plan PlanOf(const std::vector<FrameInput>& inputs);
 
 // "A×12 -×30 S×5": run lengths of the plan.
 std::string PlanSummary(const Plan& plan);

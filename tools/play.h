@@ -25,5 +25,7 @@ int PlayInPrivateFolder(const std::filesystem::path& game, const Level& one, con
 // Runs the game's own loop in this process, in its window at its pace, with A and S held as
 // the plan says frame by frame (Esc still quits; once the plan has run out, the keyboard
 // steers). Prints how the game ended; returns the status the game would: 0 for every ending,
-// 255 when no window could be opened.
-int PlayPlan(const Level& one, const Level& two, const Plan& plan);
+// 255 when no window could be opened. `recorded`, when given, receives the keys of the game
+// as it was played, one plan for each level reached.
+int PlayPlan(const Level& one, const Level& two, const Plan& plan,
+             std::vector<Plan>* recorded = nullptr);

@@ -1,53 +1,18 @@
-// `orbit-level play --plan`: the game's own loop and window in this process, with the keys
-// of a plan. A plan holds keys frame by frame and a win can hang on a single frame, so the
-// keys are given to the frame that asks for them rather than sent as window events, which
-// would land on whichever frame happened to read them.
+// `orbit-level play --plan` and `--record`: the game's own loop and window in this process,
+// with the keys of a plan, and the keys as they were played kept. A plan holds keys frame by
+// frame and a win can hang on a single frame, so the keys are given to the frame that asks
+// for them (the game's input source) rather than sent as window events, which would land on
+// whichever frame happened to read them.
 #include <cfenv>
 #include <cstdio>
 
 #include "game/game.h"
+#include "game/input.h"
 #include "levels/memory_files.h"
 #include "platform/sdl_platform.h"
 #include "tools/play.h"
 
 namespace {
-
-// The window as the game sees it, with A and S held as the plan says in each frame.
-class PlanKeys : public Platform {
-  public:
-    PlanKeys(Platform& window, const Plan& plan) : window_(window), plan_(plan) {}
-
-    void OpenWindow(int width, int height) override { window_.OpenWindow(width, height); }
-    void SetClsColor(int red, int green, int blue) override {
-        window_.SetClsColor(red, green, blue);
-    }
-    void SetColor(int red, int green, int blue) override { window_.SetColor(red, green, blue); }
-    void DrawOval(float left, float top, float width, float height) override {
-        window_.DrawOval(left, top, width, height);
-    }
-    void DrawRect(float left, float top, float width, float height) override {
-        window_.DrawRect(left, top, width, height);
-    }
-    void Cls() override { window_.Cls(); }
-    void Flip() override {
-        window_.Flip();
-        ++frame_;
-    }
-    bool KeyDown(int code) override {
-        const bool held = window_.KeyDown(code);  // the window's events are taken in as ever
-        if (frame_ >= plan_.size() || (code != kKeyA && code != kKeyS)) return held;
-        const FrameInput keys = InputOf(plan_[frame_]);
-        return code == kKeyA ? keys.a : keys.s;
-    }
-    int KeyHits(int code) override { return window_.KeyHits(code); }
-
-    size_t frame() const { return frame_; }  // frames presented
-
-  private:
-    Platform& window_;
-    const Plan& plan_;
-    size_t frame_ = 0;
-};
 
 const char* Describe(Ending ending) {
     switch (ending) {
@@ -67,7 +32,7 @@ const char* Describe(Ending ending) {
 
 }  // namespace
 
-int PlayPlan(const Level& one, const Level& two, const Plan& plan) {
+int PlayPlan(const Level& one, const Level& two, const Plan& plan, std::vector<Plan>* recorded) {
     std::fesetenv(FE_DFL_ENV);  // the game's arithmetic, whatever this process inherited
     MemoryLevelFiles files;
     files.files["1"] = EncodeLevel(one);
@@ -75,10 +40,15 @@ int PlayPlan(const Level& one, const Level& two, const Plan& plan) {
     GameState state;
     try {
         const std::unique_ptr<Platform> window = MakeSdlPlatform();
-        PlanKeys keys(*window, plan);
-        const Ending ending = RunGame(state, keys, files);
-        // The frame that ended the game is presented unless Esc ended it after the flip.
-        const size_t frame = keys.frame() + (ending == Ending::Quit ? 0 : 1);
+        ListedInput keys(InputsOf(plan));
+        RecordingInput recording(keys, state);
+        const Ending ending = RunGame(state, *window, files, recording);
+        const size_t frame = keys.asked();  // the frame that ended the game
+        if (recorded) {
+            recorded->clear();
+            for (const std::vector<FrameInput>& level : recording.ByLevel())
+                recorded->push_back(PlanOf(level));
+        }
         std::printf("the game ended in frame %zu, in level %d: %s", frame, state.Level,
                     Describe(ending));
         if (!plan.empty()) std::printf(" (the plan has %zu frames)", plan.size());

@@ -61,6 +61,7 @@ class FetchedLevelFiles : public LevelFiles {
 struct Session {
     GameState state;
     WebPlatform platform;
+    LiveInput keyboard;
 };
 
 FetchedLevelFiles files;
@@ -106,8 +107,10 @@ EMSCRIPTEN_KEEPALIVE int orbit_start() {
 // One frame up to its presenting; returns how it ended (the Ending's value, 0 for none) or
 // -1 with orbit_message() set.
 EMSCRIPTEN_KEEPALIVE int orbit_frame() {
-    return Guarded(
-        [] { return static_cast<int>(StepFrame(session->state, session->platform, files)); });
+    return Guarded([] {
+        return static_cast<int>(
+            StepFrame(session->state, session->platform, files, session->keyboard));
+    });
 }
 
 // Presents the frame and clears for the next; 1 when Esc ends the game.

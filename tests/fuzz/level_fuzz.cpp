@@ -20,13 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files.files["2"].assign(data + (size > 2 ? 2 : size), data + size);
 
     GameState state;
+    HeldInput input;
     try {
         StartGame(state, drawing, files);
         for (int frame = 0; frame < 300; ++frame) {
             HeadlessPlatform& platform = frame < 3 || frame % 64 == 0 ? drawing : counting;
             const uint8_t keys = size > 0 ? data[frame % size] : 0;
-            platform.SetInput({(keys & 1) != 0, (keys & 2) != 0});
-            if (StepFrame(state, platform, files) != Ending::None) break;
+            input.keys = {(keys & 1) != 0, (keys & 2) != 0};
+            if (StepFrame(state, platform, files, input) != Ending::None) break;
         }
     } catch (const ReadError&) {
         // A short level file: the game's own error, which the entry reports.
