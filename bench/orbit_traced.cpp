@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "game/entry.h"
+#include "app/entry.h"
 
 int main() {
     return RunOrbit([](const char* stage) {

@@ -1,6 +1,6 @@
 #include "game/game.h"
 
-#include "levels/loader.h"
+#include "game/progression.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 // Start-up chores of a well-behaved program, done before anything else runs.
@@ -37,3 +38,15 @@ class TimerResolution {
 // a line on standard error and, where nobody reads that (a Windows program started from its
 // icon has no standard error at all), a message box as well, which the player closes.
 void ReportStartError(const std::string& message);
+
+// The game could not start where it must: its folder cannot be found or entered.
+class StartError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Makes the folder that holds the executable (symlinks resolved) the current directory, so
+// that the level files beside it are found by their bare names, and returns it. Throws
+// StartError when that folder cannot be found or entered: no level file is then read from
+// anywhere else.
+std::string ChangeToExecutableDirectory();

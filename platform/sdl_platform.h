@@ -23,15 +23,3 @@ class WindowError : public std::runtime_error {
 // window. The benchmarks time start-up and frames with it; the game passes none.
 using Trace = std::function<void(const char* stage)>;
 std::unique_ptr<Platform> MakeSdlPlatform(Trace trace = {});
-
-// The game could not start where it must: its folder cannot be found or entered.
-class StartError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Makes the folder that holds the executable (symlinks resolved) the current directory, so
-// that the level files beside it are found by their bare names, and returns it. Throws
-// StartError when that folder cannot be found or entered: no level file is then read from
-// anywhere else.
-std::string ChangeToExecutableDirectory();

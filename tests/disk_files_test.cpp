@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "levels/loader.h"
+#include "game/progression.h"
 #include "temp_folder.h"
 
 namespace {

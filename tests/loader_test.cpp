@@ -1,4 +1,4 @@
-#include "levels/loader.h"
+#include "game/progression.h"
 
 #include <gtest/gtest.h>
 

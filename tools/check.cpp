@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/progression.h"
+
 Point StartPosition() {
-    GameState state;
-    state.Radius = kStartRadius;
-    state.Speed = kStartSpeed;
+    GameState state = StartOfLevel(Level{});
     MovePlayer(state, FrameInput{});
     return PlayerPosition(state.Angle, state.Radius);
 }

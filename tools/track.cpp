@@ -5,19 +5,11 @@
 #include <cstdio>
 #include <numbers>
 
-#include "game/state.h"
+#include "game/progression.h"
 #include "tools/render.h"
 
 Track FollowPlan(const Level& level, const Plan& plan, float angle, int32_t radius) {
-    // The state the game loads a level into: its objects and coins, the speed restored,
-    // the angle and radius kept from before.
-    GameState state;
-    state.Level = 1;
-    state.Objects = level.Objects;
-    state.CoinsLeft = level.Coins;
-    state.Angle = angle;
-    state.Speed = kStartSpeed;
-    state.Radius = radius;
+    GameState state = StartOfLevel(level, angle, radius);
 
     Track track;
     for (const TCoin& o : level.Objects)

@@ -1,5 +1,5 @@
 // The game: one run of orbit, in its window.
-#include "game/entry.h"
+#include "app/entry.h"
 
 int main() {
     return RunOrbit();

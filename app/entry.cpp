@@ -1,4 +1,4 @@
-#include "game/entry.h"
+#include "app/entry.h"
 
 #include <cfenv>
 #include <cstdio>
