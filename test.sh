@@ -55,8 +55,8 @@ scripts/web.sh --build || failed+=("browser build")
 echo "== the Windows build, and its tests under Wine (build-windows/)"
 # The Wine tests compare with the Linux build: build/ first.
 if build_orbit build -DBUILD_TESTING=ON >/dev/null && scripts/build-windows.sh; then
-    quiet_ctest build-windows/orbit/dist/windows || failed+=(wine)
-    grep -h -o "pacing under Wine: .*" build-windows/orbit/dist/windows/ctest.log || true
+    quiet_ctest build-windows/orbit/tests/wine || failed+=(wine)
+    grep -h -o "pacing under Wine: .*" build-windows/orbit/tests/wine/ctest.log || true
 else
     failed+=("windows build")
 fi

@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WINDOWS = os.path.abspath(os.environ.get("ORBIT_WINDOWS_BUILD",
                                          os.path.join(HERE, "../build-windows/orbit")))
 NATIVE = os.path.abspath(os.environ.get("ORBIT_NATIVE_BUILD", os.path.join(HERE, "../build")))
-HELPERS = os.path.join(WINDOWS, "dist/windows")
+HELPERS = os.path.join(WINDOWS, "tests/wine")
 os.environ["ORBIT_BIN"] = os.path.join(WINDOWS, "orbit.exe")
 os.environ["ORBIT_RUNNER"] = "wine"
 os.environ.setdefault("WINEPREFIX", os.path.join(os.path.dirname(WINDOWS), "wine"))
