@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "game/platform.h"
-#include "platform/back_buffer.h"
+#include "render/back_buffer.h"
 
 // The drawing half of a platform, shared by every window and the headless platform: the
 // colour state and the game's fills, drawn by the one rasteriser into a back buffer.

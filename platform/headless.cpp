@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "game/game.h"
-#include "platform/frame_hash.h"
+#include "render/frame_hash.h"
 
 void HeadlessPlatform::OpenWindow(int width, int height) {
     if (!windowError.empty()) throw std::runtime_error(windowError);

@@ -1,11 +1,11 @@
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/back_buffer.h"
+#include "render/back_buffer.h"
 
 namespace {
 

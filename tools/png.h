@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 // The canvas as PNG bytes (through libpng), RGB; or RGBA with the pixels of colour
 // `transparent` fully transparent. Empty on failure.

@@ -10,7 +10,7 @@
 
 #include "game/rules.h"
 #include "levels/level_file.h"
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "tools/plan.h"
 
 struct Track {

@@ -14,7 +14,7 @@
 #include "game/game.h"
 #include "levels/stream.h"
 #include "platform/drawing_platform.h"
-#include "platform/frame_hash.h"
+#include "render/frame_hash.h"
 #include "platform/keyboard.h"
 
 namespace {

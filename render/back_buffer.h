@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 // A window's back buffer: a canvas that is cleared and drawn again every frame, made cheap.
 //

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/pixel_memory.h"
+#include "render/pixel_memory.h"
 
 // A 32-bit pixel (0x00RRGGBB in the default layout).
 using Pixel = uint32_t;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 // A frame's fingerprint: 64-bit FNV-1a over its pixels as 0xRRGGBB values, row by row,
 // whatever the memory layout. The same keys must give the same fingerprints on every

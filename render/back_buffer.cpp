@@ -1,4 +1,4 @@
-#include "platform/back_buffer.h"
+#include "render/back_buffer.h"
 
 BackBuffer::BackBuffer(int width, int height, PixelLayout layout)
     : canvas_(width, height, layout), backdrop_(width, height, layout) {}

@@ -1,4 +1,4 @@
-#include "platform/frame_hash.h"
+#include "render/frame_hash.h"
 
 uint64_t FrameHash(const Canvas& frame) {
     const PixelLayout& l = frame.layout();
