@@ -7,6 +7,9 @@
 #   scripts/web.sh --build    build only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+port="${ORBIT_WEB_PORT:-8060}"
+# A port that cannot be served on is refused before the build, not after it.
+[ "${1:-}" = "--build" ] || python3 scripts/serve-web.py --check "$port"
 source scripts/setup.sh
 ensure_packages "${BUILD_PACKAGES[@]}" emscripten python3
 # The level files are packed, and the icons drawn, by the desktop build's tools.
@@ -24,6 +27,4 @@ build_id=$(cd "$web" && cat index.html orbit.js orbit-web.js orbit-web.wasm orbi
            icon-*.png | sha256sum | cut -c1-16)
 sed "s/@BUILD@/$build_id/" platform/web/service-worker.js >"$web/service-worker.js"
 [ "${1:-}" = "--build" ] && exit 0
-port="${ORBIT_WEB_PORT:-8060}"
-echo "orbit is at http://127.0.0.1:$port/ (Ctrl-C stops the server)"
-exec python3 -m http.server --bind 127.0.0.1 --directory "$web" "$port"
+exec python3 scripts/serve-web.py "$port" "$web"
