@@ -15,8 +15,9 @@ const here = (file) => new URL(file, self.registration.scope).href;
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // Past the browser's own cache: this build's files, as the server has them now.
-    await cache.addAll(PAGE.map((file) => new Request(file, { cache: "reload" })));
+    // This build's files as the server has them now: the browser's own copies are used only
+    // when the server says they are current.
+    await cache.addAll(PAGE.map((file) => new Request(file, { cache: "no-cache" })));
     // A level file the server lacks is not kept, and does not stop the page being kept.
     await Promise.all(LEVELS.map((file) =>
       cache.add(new Request(file, { cache: "no-store" })).catch(() => {})));
