@@ -17,6 +17,7 @@ const BUILD = path.resolve(process.env.ORBIT_BUILD_DIR ?? "build");
 const FRAME_HASHES = path.join(BUILD, "tests", "frame-hashes");
 const ORBIT_LEVEL = path.join(BUILD, "orbit-level");
 const SHOTS = process.env.ORBIT_WEB_SCREENSHOT; // where to save a picture of the page, if set
+const PHONE_SHOTS = process.env.ORBIT_WEB_PHONE_SCREENSHOT; // and of the page on a phone
 
 // A level file: counts, then coins and obstacles as 16-bit little-endian X, Y.
 function level(coins = [], obstacles = []) {
@@ -28,6 +29,7 @@ const FAR_COIN = level([[1000, 1000]]); // never collected: the level can only t
 
 // A folder per case with the page and that case's level files, served on 127.0.0.1.
 let server, base, root;
+const ENDLESS = new Map(); // path -> the first bytes of a level file the server never ends
 const MIME = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                ".png": "image/png", ".webmanifest": "application/manifest+json" };
 
@@ -47,6 +49,15 @@ before(async () => {
             `no browser build in ${WEB}: run scripts/web.sh --build`);
   root = fs.mkdtempSync(path.join(os.tmpdir(), "orbit-web-"));
   server = http.createServer((req, res) => {
+    const endless = ENDLESS.get(new URL(req.url, "http://x").pathname);
+    if (endless) {
+      // A level file that never ends: its bytes, then zeros for as long as anyone reads.
+      res.writeHead(200, { "Content-Type": "application/octet-stream" });
+      res.write(endless);
+      const more = setInterval(() => res.write(Buffer.alloc(4096)), 5);
+      res.on("close", () => clearInterval(more));
+      return;
+    }
     const file = path.join(root, decodeURIComponent(new URL(req.url, "http://x").pathname));
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       const index = path.join(file, "index.html");
@@ -294,6 +305,38 @@ describe("play in real time", () => {
     await waitFrames(page, 30);
     await page.keyboard.up("a");
     assert.ok((await playerDistance(page)) > held + 15, "a new press does not count");
+    await page.close();
+  });
+
+  test("a hidden page pauses the game; shown again, it goes on from the frame it stopped at", async () => {
+    const page = await open(site("hidden", { 1: FAR_COIN, 2: FAR_COIN }));
+    await waitFrames(page, 30);
+    // The page's window minimised: what a browser does for a tab behind another.
+    const cdp = await page.createCDPSession();
+    const { windowId } = await cdp.send("Browser.getWindowForTarget");
+    const windowState = (state) => cdp.send("Browser.setWindowBounds", { windowId, bounds: { windowState: state } });
+    await windowState("minimized");
+    await page.waitForFunction(() => document.visibilityState === "hidden", { timeout: 10000, polling: 50 });
+    const hidden = await framesShown(page);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.ok((await framesShown(page)) <= hidden + 1, "frames went on while hidden");
+    await windowState("normal");
+    await page.waitForFunction(() => document.visibilityState === "visible", { timeout: 10000, polling: 50 });
+    const shown = performance.now();
+    await waitFrames(page, 30);
+    const { presents, deadlines } = await page.evaluate(() => {
+      const { presents, deadlines } = window.orbit.state;
+      return { presents, deadlines };
+    });
+    const back = presents.findIndex((t, i) => i >= hidden && t - presents[i - 1] > 400);
+    assert.ok(back > 0, "no pause seen");
+    // The time it was hidden is not made up with frames in a row: one frame an animation
+    // frame, and the deadlines keep their pattern from the frame after the pause.
+    const gaps = presents.slice(back + 1).map((t, i) => t - presents[back + i]);
+    assert.ok(Math.min(...gaps) > 8, `frames were caught up: ${gaps.map(Math.round)}`);
+    assert.ok([16, 17].includes(deadlines[back + 2] - deadlines[back + 1]));
+    assert.equal(await page.evaluate(() => window.orbit.state.ending), null);
+    assert.ok(performance.now() - shown < 5000);
     await page.close();
   });
 
@@ -676,6 +719,23 @@ describe("the game's own error texts appear on the page", () => {
   }
 });
 
+// A server that sends a level file without end is not waited for: the page reads no more
+// than a level can hold (two counts and 255 coins and obstacles each), as the desktop does.
+test("a level file that never ends", async () => {
+  const url = site("endless", { 2: FAR_COIN });
+  ENDLESS.set(new URL("1", url).pathname, level([[1000, 1000]], [[200, 320]]));
+  const page = await open(url + "?step");
+  const runs = [["A", 40], ["-", 10], ["S", 300]];
+  const largest = 2 + 4 * (255 + 255);
+  const file = Buffer.alloc(largest);
+  ENDLESS.get(new URL("1", url).pathname).copy(file);
+  const want = desktopFrames({ 1: file, 2: FAR_COIN }, runs);
+  const got = await pageFrames(page, runs);
+  assert.equal(got.ending, want.ending);
+  assert.deepEqual(got.hashes, want.hashes);
+  await page.close();
+});
+
 // --- figures ---
 
 test("a 2000-frame run: main-thread time per frame and the download", async () => {
@@ -689,7 +749,7 @@ test("a 2000-frame run: main-thread time per frame and the download", async () =
   assert.equal(presents.length, 1999);
   const sorted = [...work].sort((a, b) => a - b);
   const size = (f) => fs.statSync(path.join(WEB, f)).size;
-  const files = ["index.html", "orbit.js", "orbit-web.js", "orbit-web.wasm"];
+  const files = fs.readdirSync(WEB).filter((f) => f !== "1" && f !== "2").sort();
   const total = files.reduce((s, f) => s + size(f), 0);
   console.log(`main thread per frame: median ${sorted[sorted.length >> 1].toFixed(3)} ms, ` +
               `worst ${sorted.at(-1).toFixed(3)} ms over ${work.length} frames; ` +
@@ -698,11 +758,15 @@ test("a 2000-frame run: main-thread time per frame and the download", async () =
   await page.close();
 });
 
-// Not a check: the README's picture of the page, a second into the first shipped level.
-test("a picture of the page", { skip: !SHOTS && "ORBIT_WEB_SCREENSHOT is not set" }, async () => {
-  const levels = { 1: fs.readFileSync(path.join(BUILD, "1")), 2: fs.readFileSync(path.join(BUILD, "2")) };
-  const page = await open(site("picture", levels));
-  await waitFrames(page, 60);
-  await page.screenshot({ path: SHOTS });
-  await page.close();
-});
+// Not a check: the README's pictures of the page, a second into the first shipped level, on
+// a desktop and on a phone held upright.
+for (const [name, file, viewport] of [["picture", SHOTS, undefined],
+                                      ["phone-picture", PHONE_SHOTS, { ...PHONE, deviceScaleFactor: 1 }]]) {
+  test(`a picture of the page (${name})`, { skip: !file && "no file named for it" }, async () => {
+    const levels = { 1: fs.readFileSync(path.join(BUILD, "1")), 2: fs.readFileSync(path.join(BUILD, "2")) };
+    const page = await open(site(name, levels), viewport);
+    await waitFrames(page, 60);
+    await page.screenshot({ path: file });
+    await page.close();
+  });
+}
