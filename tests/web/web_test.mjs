@@ -330,11 +330,12 @@ describe("play in real time", () => {
     });
     const back = presents.findIndex((t, i) => i >= hidden && t - presents[i - 1] > 400);
     assert.ok(back > 0, "no pause seen");
-    // The time it was hidden is not made up with frames in a row: one frame an animation
-    // frame, and the deadlines keep their pattern from the frame after the pause.
+    // The time it was hidden is not made up with frames: the next frame's deadline is counted
+    // from the frame shown after the pause, and frames come one an animation frame.
+    assert.ok(deadlines[back + 1] >= Math.floor(presents[back]),
+              `deadline ${deadlines[back + 1]} before the pause's end ${presents[back]}`);
     const gaps = presents.slice(back + 1).map((t, i) => t - presents[back + i]);
     assert.ok(Math.min(...gaps) > 8, `frames were caught up: ${gaps.map(Math.round)}`);
-    assert.ok([16, 17].includes(deadlines[back + 2] - deadlines[back + 1]));
     assert.equal(await page.evaluate(() => window.orbit.state.ending), null);
     assert.ok(performance.now() - shown < 5000);
     await page.close();
