@@ -15,8 +15,6 @@
   const CODES = { a: 65, A: 65, s: 83, S: 83, Escape: 27 };
   const ENDINGS = ["none", "quit", "speed-out", "obstacle", "game-complete"];
 
-  // The first game's level files are asked for at once, while the module streams in.
-  const firstLevels = askForLevels();
 
   // 60 frames a second on a millisecond clock: periods of 16, 17, 17 ms, 1000 ms per 60
   // frames. A frame that is late moves the deadline to the present: lost time is never
@@ -61,12 +59,6 @@
   function showMessage(text) {
     state.message = text;
     messageBox.textContent = text;
-  }
-
-  // Both level files, fetched anew for each game so that a level maker's edit is picked up;
-  // both are asked for before either is read. Each answer is a Response or an Error.
-  function askForLevels() {
-    return [1, 2].map((level) => fetch(String(level), { cache: "no-store" }).catch((e) => e));
   }
 
   // A level file's bytes, no more than a level can hold (as the desktop reads it): a server
@@ -193,7 +185,7 @@
     if (state.running) requestAnimationFrame(tick);
   }
 
-  async function newGame(levels = askForLevels()) {
+  async function newGame(levels = window.orbitAskForLevels()) {
     const m = state.module;
     again.hidden = true;
     showMessage("");
@@ -324,6 +316,15 @@
   document.addEventListener("visibilitychange", onFocusChange);
   again.addEventListener("click", () => newGame());
 
+  // The module index.html compiled while the page was read; or, failing that, compiled here.
+  function instantiateWasm(imports, receive) {
+    (window.orbitModule ?? Promise.reject(new Error("no module")))
+      .catch(async () => WebAssembly.compile(await (await fetch("orbit-web.wasm")).arrayBuffer()))
+      .then(async (module) => receive(await WebAssembly.instantiate(module, imports), module))
+      .catch((e) => showMessage(`The game cannot start here: ${e.message || e}`));
+    return {};
+  }
+
   // What tests and curious players can reach from the console.
   window.orbit = {
     state,
@@ -342,9 +343,9 @@
       return hashes;
     },
     newGame,
-    ready: createOrbit().then((m) => {
+    ready: createOrbit({ instantiateWasm }).then((m) => {
       state.module = m;
-      return newGame(firstLevels);
+      return newGame(window.orbitFirstLevels); // asked for by index.html
     }).then(() => {
       if ("serviceWorker" in navigator)
         navigator.serviceWorker.register("service-worker.js").catch(() => {});
