@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # The browser version: builds the page into build-web/web/ (static files any web server can
-# host: index.html, orbit.js, orbit-web.js, orbit-web.wasm and the level files 1 and 2) and
-# serves it on 127.0.0.1.
+# host: index.html, orbit.js, orbit-web.js, orbit-web.wasm, the level files 1 and 2, and for
+# installing and offline play orbit.webmanifest, service-worker.js and the icons) and serves
+# it on 127.0.0.1.
 #   scripts/web.sh            build, then serve on port 8060 (ORBIT_WEB_PORT) until Ctrl-C
 #   scripts/web.sh --build    build only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+port="${ORBIT_WEB_PORT:-8060}"
+# A port that cannot be served on is refused before the build, not after it.
+[ "${1:-}" = "--build" ] || python3 scripts/serve-web.py --check "$port"
 source scripts/setup.sh
 ensure_packages "${BUILD_PACKAGES[@]}" emscripten python3
-# The level files are packed by the desktop build's orbit-level.
-build_orbit build --target levels >/dev/null
+# The level files are packed, and the icons drawn, by the desktop build's tools.
+build_orbit build --target levels make-icon >/dev/null
 # Emscripten's own scripts need Debian's Node.js modules, whichever node runs them.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j "$(nproc)" >/dev/null
-cp build/1 build/2 build-web/web/
+web=build-web/web
+cp build/1 build/2 "$web/"
+for size in 32 180 192 512; do build/dist/make-icon "$size" "$web/icon-$size.png"; done
+# The service worker's cache is named after the files it keeps, so that a player's browser
+# replaces them all at once when any of them changes.
+build_id=$(cd "$web" && cat index.html orbit.js orbit-web.js orbit-web.wasm orbit.webmanifest \
+           icon-*.png | sha256sum | cut -c1-16)
+sed "s/@BUILD@/$build_id/" platform/web/service-worker.js >"$web/service-worker.js"
 [ "${1:-}" = "--build" ] && exit 0
-port="${ORBIT_WEB_PORT:-8060}"
-echo "orbit is at http://127.0.0.1:$port/ (Ctrl-C stops the server)"
-exec python3 -m http.server --bind 127.0.0.1 --directory build-web/web "$port"
+exec python3 scripts/serve-web.py "$port" "$web"

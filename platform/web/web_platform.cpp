@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "levels/level_file.h"
 #include "levels/stream.h"
 #include "platform/drawing_platform.h"
 #include "render/frame_hash.h"
@@ -92,6 +93,11 @@ EMSCRIPTEN_KEEPALIVE void orbit_set_level(int level, const uint8_t* data, int si
 EMSCRIPTEN_KEEPALIVE void orbit_set_level_error(int level, const char* reason) {
     files.bytes.erase(std::to_string(level));
     files.errors[std::to_string(level)] = reason;
+}
+
+// The most bytes of a level file the game can read: the page reads no further.
+EMSCRIPTEN_KEEPALIVE int orbit_largest_level_file() {
+    return static_cast<int>(kLargestLevelFile);
 }
 
 // A new game: opens the window and loads level 1. 0, or -1 with orbit_message() set.

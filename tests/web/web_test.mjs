@@ -17,6 +17,7 @@ const BUILD = path.resolve(process.env.ORBIT_BUILD_DIR ?? "build");
 const FRAME_HASHES = path.join(BUILD, "tests", "frame-hashes");
 const ORBIT_LEVEL = path.join(BUILD, "orbit-level");
 const SHOTS = process.env.ORBIT_WEB_SCREENSHOT; // where to save a picture of the page, if set
+const PHONE_SHOTS = process.env.ORBIT_WEB_PHONE_SCREENSHOT; // and of the page on a phone
 
 // A level file: counts, then coins and obstacles as 16-bit little-endian X, Y.
 function level(coins = [], obstacles = []) {
@@ -28,12 +29,15 @@ const FAR_COIN = level([[1000, 1000]]); // never collected: the level can only t
 
 // A folder per case with the page and that case's level files, served on 127.0.0.1.
 let server, base, root;
-const MIME = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+const ENDLESS = new Map(); // path -> the first bytes of a level file the server never ends
+const MIME = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+               ".png": "image/png", ".webmanifest": "application/manifest+json" };
 
+// The page's files (all but the level files), then the case's level files.
 function site(name, levels) {
   const dir = path.join(root, name);
   fs.mkdirSync(dir);
-  for (const file of ["index.html", "orbit.js", "orbit-web.js", "orbit-web.wasm"])
+  for (const file of fs.readdirSync(WEB).filter((f) => f !== "1" && f !== "2"))
     fs.copyFileSync(path.join(WEB, file), path.join(dir, file));
   for (const [file, bytes] of Object.entries(levels)) fs.writeFileSync(path.join(dir, file), bytes);
   return `${base}/${name}/`;
@@ -45,6 +49,15 @@ before(async () => {
             `no browser build in ${WEB}: run scripts/web.sh --build`);
   root = fs.mkdtempSync(path.join(os.tmpdir(), "orbit-web-"));
   server = http.createServer((req, res) => {
+    const endless = ENDLESS.get(new URL(req.url, "http://x").pathname);
+    if (endless) {
+      // A level file that never ends: its bytes, then zeros for as long as anyone reads.
+      res.writeHead(200, { "Content-Type": "application/octet-stream" });
+      res.write(endless);
+      const more = setInterval(() => res.write(Buffer.alloc(4096)), 5);
+      res.on("close", () => clearInterval(more));
+      return;
+    }
     const file = path.join(root, decodeURIComponent(new URL(req.url, "http://x").pathname));
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       const index = path.join(file, "index.html");
@@ -76,12 +89,13 @@ after(async () => {
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 
-async function open(url) {
+async function open(url, viewport = { width: 700, height: 800 }) {
   const page = await browser.newPage();
   await page.bringToFront(); // a page in the background gets few animation frames
-  await page.setViewport({ width: 700, height: 800 });
+  await page.setViewport(viewport);
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => m.type() === "error" && errors.push(`console: ${m.text()}`));
   await page.goto(url);
   await page.waitForFunction(() => window.orbit && window.orbit.state.module !== null);
   await page.evaluate(() => window.orbit.ready);
@@ -294,6 +308,39 @@ describe("play in real time", () => {
     await page.close();
   });
 
+  test("a hidden page pauses the game; shown again, it goes on from the frame it stopped at", async () => {
+    const page = await open(site("hidden", { 1: FAR_COIN, 2: FAR_COIN }));
+    await waitFrames(page, 30);
+    // The page's window minimised: what a browser does for a tab behind another.
+    const cdp = await page.createCDPSession();
+    const { windowId } = await cdp.send("Browser.getWindowForTarget");
+    const windowState = (state) => cdp.send("Browser.setWindowBounds", { windowId, bounds: { windowState: state } });
+    await windowState("minimized");
+    await page.waitForFunction(() => document.visibilityState === "hidden", { timeout: 10000, polling: 50 });
+    const hidden = await framesShown(page);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.ok((await framesShown(page)) <= hidden + 1, "frames went on while hidden");
+    await windowState("normal");
+    await page.waitForFunction(() => document.visibilityState === "visible", { timeout: 10000, polling: 50 });
+    const shown = performance.now();
+    await waitFrames(page, 30);
+    const { presents, deadlines } = await page.evaluate(() => {
+      const { presents, deadlines } = window.orbit.state;
+      return { presents, deadlines };
+    });
+    const back = presents.findIndex((t, i) => i >= hidden && t - presents[i - 1] > 400);
+    assert.ok(back > 0, "no pause seen");
+    // The time it was hidden is not made up with frames: the next frame's deadline is counted
+    // from the frame shown after the pause, and frames come one an animation frame.
+    assert.ok(deadlines[back + 1] >= Math.floor(presents[back]),
+              `deadline ${deadlines[back + 1]} before the pause's end ${presents[back]}`);
+    const gaps = presents.slice(back + 1).map((t, i) => t - presents[back + i]);
+    assert.ok(Math.min(...gaps) > 8, `frames were caught up: ${gaps.map(Math.round)}`);
+    assert.equal(await page.evaluate(() => window.orbit.state.ending), null);
+    assert.ok(performance.now() - shown < 5000);
+    await page.close();
+  });
+
   test("frames follow the 16, 17, 17 ms pattern on animation frames", async () => {
     const page = await open(site("pacing", { 1: FAR_COIN, 2: FAR_COIN }));
     await waitFrames(page, 400);
@@ -322,6 +369,338 @@ describe("play in real time", () => {
   });
 });
 
+// --- scripts of keys and touches, against the desktop's frames ---
+
+// Steps of a script, played in order with the page in stepping mode:
+//   ["A" | "S" | "-", n]   n frames, and what the desktop's plan holds in them
+//   ["key", "down" | "up", KEY]                 a real key event
+//   ["touch", "down", FINGER, PLACE]            a finger put down (PLACE: a control's id,
+//   ["touch", "move", FINGER, PLACE]            "arena", or [id, dx, dy] off its centre)
+//   ["touch", "up", FINGER]  ["touch", "cancel"]
+// The game is ended with Esc (the key, or a tap on the quit control) before the last frame,
+// as the desktop's run of the plan does.
+async function placeOf(page, place) {
+  const [id, dx, dy] = Array.isArray(place) ? place : [place, 0, 0];
+  const box = await page.$eval(id === "arena" ? "#game" : `#${id}`, (e) => {
+    const r = e.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  });
+  return { x: box.x + dx, y: box.y + dy };
+}
+
+async function settle(page) {
+  // Moves reach the page on its next animation frame; two of them and every touch is in.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+async function touchScreen(page) {
+  const cdp = await page.createCDPSession();
+  const fingers = new Map();
+  const points = () => [...fingers].map(([id, p]) => ({ id, x: p.x, y: p.y, radiusX: 4, radiusY: 4 }));
+  return {
+    async down(id, place) {
+      fingers.set(id, await placeOf(page, place));
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points() });
+    },
+    async move(id, place) {
+      fingers.set(id, await placeOf(page, place));
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: points() });
+    },
+    async up(id) {
+      const lifted = { id, ...fingers.get(id) };
+      fingers.delete(id);
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [lifted] });
+    },
+    async cancel() {
+      fingers.clear();
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchCancel", touchPoints: [] });
+    },
+    async tap(place) {
+      await this.down(99, place);
+      await this.up(99);
+    },
+  };
+}
+
+const runsOf = (script) => script.filter(([what]) => /^[AS-]$/.test(what));
+
+async function playScript(page, script, quitBy) {
+  const touch = await touchScreen(page);
+  const hashes = [];
+  const total = runsOf(script).reduce((sum, [, n]) => sum + n, 0);
+  let played = 0;
+  for (const step of script) {
+    const [what, ...args] = step;
+    if (what === "key") await page.keyboard[args[0]](args[1]);
+    else if (what === "touch") await touch[args[0]](...args.slice(1));
+    if (what === "key" || what === "touch") {
+      await settle(page);
+      continue;
+    }
+    const n = args[0];
+    const now = played + n === total ? n - 1 : n;
+    hashes.push(...(await page.evaluate((k) => window.orbit.step(k), now)));
+    played += now;
+    if (played + 1 === total) {
+      if (quitBy === "touch") await touch.tap("quit");
+      else await page.keyboard.press("Escape");
+      await settle(page);
+      hashes.push(...(await page.evaluate(() => window.orbit.step(1))));
+      played += 1;
+    }
+  }
+  return { hashes, ending: await page.evaluate(() => window.orbit.state.ending) };
+}
+
+async function assertSameFrames(page, levels, script, quitBy) {
+  const want = desktopFrames(levels, runsOf(script));
+  const got = await playScript(page, script, quitBy);
+  assert.equal(got.ending, want.ending);
+  assert.equal(got.hashes.length, want.hashes.length);
+  const first = got.hashes.findIndex((h, i) => h !== want.hashes[i]);
+  assert.equal(first, -1, `frame ${first + 1} differs`);
+}
+
+const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+
+describe("on a phone, the touch controls are the keys", () => {
+  const levels = { 1: FAR_COIN, 2: FAR_COIN };
+  // Holding both controls is the same as holding neither in the rules: "-" in the plan.
+  const cases = [
+    ["held, both at once, pinched apart and together", [
+      ["touch", "down", 1, "widen"], ["A", 30],
+      ["touch", "down", 2, "narrow"], ["-", 10],
+      ["touch", "move", 1, ["widen", -20, 10]], ["touch", "move", 2, ["narrow", 20, -10]], ["-", 10],
+      ["touch", "up", 1], ["S", 40], ["touch", "up", 2], ["-", 10]]],
+    ["a lifted finger lets go", [
+      ["touch", "down", 1, "widen"], ["A", 20], ["touch", "up", 1], ["-", 20]]],
+    ["sliding within a control holds it; sliding off lets go, and back on takes a new touch", [
+      ["touch", "down", 1, "widen"], ["A", 10], ["touch", "move", 1, ["widen", 15, 20]], ["A", 10],
+      ["touch", "move", 1, "arena"], ["-", 10], ["touch", "move", 1, "widen"], ["-", 10],
+      ["touch", "up", 1], ["-", 5]]],
+    ["a touch cancelled by the system lets go", [
+      ["touch", "down", 1, "narrow"], ["S", 15], ["touch", "cancel"], ["-", 15]]],
+    ["two fingers on one control: it is held until both are lifted", [
+      ["touch", "down", 1, ["widen", 0, -15]], ["touch", "down", 2, ["widen", 0, 15]], ["A", 10],
+      ["touch", "up", 1], ["A", 10], ["touch", "up", 2], ["-", 10]]],
+    ["a finger and the key on one control: it is held until both let go", [
+      ["key", "down", "a"], ["touch", "down", 1, "widen"], ["A", 10], ["touch", "up", 1], ["A", 10],
+      ["touch", "down", 1, "widen"], ["key", "up", "a"], ["A", 10], ["touch", "up", 1], ["-", 10]]],
+  ];
+  for (const [name, script] of cases) {
+    test(name, async () => {
+      const page = await open(site(`touch-${name.replace(/\W+/g, "-")}`, levels) + "?step", PHONE);
+      await assertSameFrames(page, levels, script, "touch");
+      assert.equal(await page.evaluate(() => visualViewport.scale), 1, "the page was zoomed");
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
+// A release always releases; a press with Ctrl or Alt steers, as on the desktop; one with
+// Meta is left to the system.
+describe("keys with Ctrl, Alt or Meta", () => {
+  const levels = { 1: FAR_COIN, 2: FAR_COIN };
+  const cases = [
+    ...["Control", "Alt", "Meta"].map((mod) => [`A released while ${mod} is down`, [
+      ["key", "down", "a"], ["A", 10], ["key", "down", mod], ["key", "up", "a"], ["-", 10],
+      ["key", "up", mod], ["-", 5]]]),
+    ["Ctrl+A steers", [["key", "down", "Control"], ["key", "down", "a"], ["A", 15],
+                       ["key", "up", "a"], ["key", "up", "Control"], ["-", 5]]],
+    ["Alt+S steers", [["key", "down", "Alt"], ["key", "down", "s"], ["S", 15],
+                      ["key", "up", "Alt"], ["S", 5], ["key", "up", "s"], ["-", 5]]],
+    ["Meta+A does not", [["key", "down", "Meta"], ["key", "down", "a"], ["-", 15],
+                         ["key", "up", "Meta"], ["-", 5], ["key", "up", "a"], ["-", 5]]],
+  ];
+  for (const [name, script] of cases) {
+    test(name, async () => {
+      const page = await open(site(`mod-${name.replace(/\W+/g, "-")}`, levels) + "?step");
+      await assertSameFrames(page, levels, script, "key");
+      await page.close();
+    });
+  }
+});
+
+// --- the page on screens of every shape ---
+
+describe("the arena fits the screen", () => {
+  const inside = (a, b) => a.x >= b.x - 0.5 && a.y >= b.y - 0.5 &&
+    a.x + a.width <= b.x + b.width + 0.5 && a.y + a.height <= b.y + b.height + 0.5;
+  const apart = (a, b) => a.x + a.width <= b.x + 0.5 || b.x + b.width <= a.x + 0.5 ||
+    a.y + a.height <= b.y + 0.5 || b.y + b.height <= a.y + 0.5;
+  const layout = (page) => page.evaluate(() => {
+    const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
+    const canvas = document.getElementById("game");
+    return {
+      canvas: box(canvas), pixels: [canvas.width, canvas.height],
+      rendering: getComputedStyle(canvas).imageRendering,
+      pads: ["widen", "narrow", "quit"].map((id) => document.getElementById(id))
+        .map((e) => (getComputedStyle(e).display === "none" ? null : box(e))),
+      screen: { x: 0, y: 0, width: innerWidth, height: innerHeight },
+      wide: document.documentElement.scrollWidth,
+    };
+  });
+
+  test("a phone and a tablet, turned both ways", async () => {
+    const page = await open(site("fit", { 1: FAR_COIN, 2: FAR_COIN }), PHONE);
+    for (const [width, height] of [[390, 844], [844, 390], [768, 1024], [1024, 768], [360, 640]]) {
+      await page.setViewport({ ...PHONE, width, height });
+      await settle(page);
+      const got = await layout(page);
+      const where = `${width} x ${height}`;
+      assert.ok(Math.abs(got.canvas.width - Math.min(width, height)) < 1, `${where}: ${got.canvas.width}`);
+      assert.equal(got.canvas.height, got.canvas.width, where);
+      assert.ok(inside(got.canvas, got.screen), `${where}: the arena goes off the screen`);
+      assert.deepEqual(got.pixels, [640, 640]);
+      assert.equal(got.rendering, "pixelated");
+      assert.ok(got.wide <= width, `${where}: the page is ${got.wide} wide`);
+      for (const pad of got.pads) {
+        assert.ok(pad, `${where}: a control is hidden`);
+        assert.ok(inside(pad, got.screen) && apart(pad, got.canvas), `${where}: ${JSON.stringify(pad)}`);
+        assert.ok(pad.width >= 44 && pad.height >= 44, `${where}: a control is too small to touch`);
+      }
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("on a desktop the controls show when the player asks, and stay", async () => {
+    const url = site("ask", { 1: FAR_COIN, 2: FAR_COIN });
+    const page = await open(url);
+    const before = await layout(page);
+    assert.deepEqual(before.pads, [null, null, null]);
+    assert.ok(Math.abs(before.canvas.width - 700) < 1, `${before.canvas.width}`);
+    await page.click("#touch");
+    const after = await layout(page);
+    assert.ok(after.pads.every((p) => p && apart(p, after.canvas)), JSON.stringify(after.pads));
+    await page.reload();
+    await page.evaluate(() => window.orbit.ready);
+    assert.ok((await layout(page)).pads.every((p) => p), "the choice is forgotten");
+    // A mouse holds a control as a finger does.
+    await waitFrames(page, 5);
+    const start = await playerDistance(page);
+    const at = await placeOf(page, "widen");
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    await waitFrames(page, 40);
+    await page.mouse.up();
+    await waitFrames(page, 2);
+    assert.ok((await playerDistance(page)) > start + 25, "the mouse did not steer");
+    await page.evaluate(() => localStorage.clear()); // the other cases' pages share the origin
+    await page.close();
+  });
+});
+
+// --- installed, offline, and the first frame ---
+
+// A server of its own for a folder, to be stopped and started again on the same port.
+async function serveFolder(dir, port = 0) {
+  const server = http.createServer((req, res) => {
+    let name = decodeURIComponent(new URL(req.url, "http://x").pathname).slice(1) || "index.html";
+    const file = path.join(dir, name);
+    if (!fs.existsSync(file)) {
+      res.writeHead(404);
+      return res.end();
+    }
+    res.writeHead(200, { "Content-Type": MIME[path.extname(file)] ?? "application/octet-stream" });
+    res.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    port: server.address().port,
+    stop: () => new Promise((resolve) => {
+      server.closeAllConnections();
+      server.close(resolve);
+    }),
+  };
+}
+
+describe("installed and offline", () => {
+  test("Chromium finds the page installable", async () => {
+    const page = await open(site("install", { 1: FAR_COIN, 2: FAR_COIN }), PHONE);
+    const cdp = await page.createCDPSession();
+    const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+    assert.deepEqual(installabilityErrors, []);
+    const icons = await page.evaluate(async () => {
+      const manifest = await (await fetch(document.querySelector("link[rel=manifest]").href)).json();
+      return Promise.all(manifest.icons.map(async (icon) => {
+        const bitmap = await createImageBitmap(await (await fetch(icon.src)).blob());
+        return `${icon.sizes} ${bitmap.width}x${bitmap.height}`;
+      }));
+    });
+    assert.deepEqual(icons, ["192x192 192x192", "512x512 512x512"]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("after one visit the game plays with the server stopped; back, it plays new levels", async () => {
+    const dir = fs.mkdtempSync(path.join(root, "offline-"));
+    for (const file of fs.readdirSync(WEB)) fs.copyFileSync(path.join(WEB, file), path.join(dir, file));
+    const first = { 1: level([[334, 320]]), 2: FAR_COIN };
+    const second = { 1: FAR_COIN, 2: FAR_COIN };
+    const write = (levels) => Object.entries(levels).forEach(([f, b]) => fs.writeFileSync(path.join(dir, f), b));
+    const script = [["touch", "down", 1, "widen"], ["A", 20], ["touch", "up", 1], ["-", 10],
+                    ["touch", "down", 1, "narrow"], ["S", 20], ["touch", "up", 1]];
+    write(first);
+    let server = await serveFolder(dir);
+    const page = await open(`${server.url}?step`, PHONE);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await server.stop();
+    for (const levels of [first, second]) {
+      await page.reload();
+      await page.waitForFunction(() => window.orbit && window.orbit.state.module !== null);
+      await page.evaluate(() => window.orbit.ready);
+      await assertSameFrames(page, levels, script, "touch");
+      if (levels === first) {
+        write(second);
+        server = await serveFolder(dir, server.port);
+      }
+    }
+    await server.stop();
+    await page.close();
+  });
+});
+
+// Five loads, each a new player's (no cache, no service worker): when the first frame is put
+// on the canvas, after the navigation's start and after DOMContentLoaded.
+test("the first frame, as a new player loads the page", async () => {
+  const url = site("first-frame", { 1: fs.readFileSync(path.join(BUILD, "1")),
+                                    2: fs.readFileSync(path.join(BUILD, "2")) });
+  const loads = [];
+  for (let i = 0; i < 5; ++i) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.bringToFront();
+    await page.setViewport({ width: 700, height: 800 });
+    await page.evaluateOnNewDocument(() => {
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        window.firstFrameAt ??= performance.now();
+        return put.apply(this, args);
+      };
+    });
+    await page.goto(url);
+    await page.waitForFunction(() => window.firstFrameAt !== undefined);
+    loads.push(await page.evaluate(() => {
+      const ready = performance.getEntriesByType("navigation")[0].domContentLoadedEventStart;
+      return { start: window.firstFrameAt, ready: window.firstFrameAt - ready };
+    }));
+    await context.close();
+  }
+  const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+  const fromStart = median(loads.map((l) => l.start)), fromReady = median(loads.map((l) => l.ready));
+  console.log(`first frame: median ${fromStart.toFixed(1)} ms after the navigation's start, ` +
+              `${fromReady.toFixed(1)} ms after DOMContentLoaded (loads: ` +
+              `${loads.map((l) => `${l.start.toFixed(0)}/${l.ready.toFixed(0)}`).join(", ")})`);
+  // Figures are only figures on a machine with time to spare: the bound holds where the
+  // machine is not busy with other work (its load below its cores).
+  const busy = os.loadavg()[0] > os.availableParallelism();
+  if (busy) console.log(`the machine is busy (load ${os.loadavg()[0]}): the 40 ms bound is not checked`);
+  else assert.ok(fromReady <= 40, `the first frame comes ${fromReady.toFixed(1)} ms after DOMContentLoaded`);
+});
+
 // --- errors ---
 
 describe("the game's own error texts appear on the page", () => {
@@ -341,6 +720,23 @@ describe("the game's own error texts appear on the page", () => {
   }
 });
 
+// A server that sends a level file without end is not waited for: the page reads no more
+// than a level can hold (two counts and 255 coins and obstacles each), as the desktop does.
+test("a level file that never ends", async () => {
+  const url = site("endless", { 2: FAR_COIN });
+  ENDLESS.set(new URL("1", url).pathname, level([[1000, 1000]], [[200, 320]]));
+  const page = await open(url + "?step");
+  const runs = [["A", 40], ["-", 10], ["S", 300]];
+  const largest = 2 + 4 * (255 + 255);
+  const file = Buffer.alloc(largest);
+  ENDLESS.get(new URL("1", url).pathname).copy(file);
+  const want = desktopFrames({ 1: file, 2: FAR_COIN }, runs);
+  const got = await pageFrames(page, runs);
+  assert.equal(got.ending, want.ending);
+  assert.deepEqual(got.hashes, want.hashes);
+  await page.close();
+});
+
 // --- figures ---
 
 test("a 2000-frame run: main-thread time per frame and the download", async () => {
@@ -354,7 +750,7 @@ test("a 2000-frame run: main-thread time per frame and the download", async () =
   assert.equal(presents.length, 1999);
   const sorted = [...work].sort((a, b) => a - b);
   const size = (f) => fs.statSync(path.join(WEB, f)).size;
-  const files = ["index.html", "orbit.js", "orbit-web.js", "orbit-web.wasm"];
+  const files = fs.readdirSync(WEB).filter((f) => f !== "1" && f !== "2").sort();
   const total = files.reduce((s, f) => s + size(f), 0);
   console.log(`main thread per frame: median ${sorted[sorted.length >> 1].toFixed(3)} ms, ` +
               `worst ${sorted.at(-1).toFixed(3)} ms over ${work.length} frames; ` +
@@ -363,11 +759,15 @@ test("a 2000-frame run: main-thread time per frame and the download", async () =
   await page.close();
 });
 
-// Not a check: the README's picture of the page, a second into the first shipped level.
-test("a picture of the page", { skip: !SHOTS && "ORBIT_WEB_SCREENSHOT is not set" }, async () => {
-  const levels = { 1: fs.readFileSync(path.join(BUILD, "1")), 2: fs.readFileSync(path.join(BUILD, "2")) };
-  const page = await open(site("picture", levels));
-  await waitFrames(page, 60);
-  await page.screenshot({ path: SHOTS });
-  await page.close();
-});
+// Not a check: the README's pictures of the page, a second into the first shipped level, on
+// a desktop and on a phone held upright.
+for (const [name, file, viewport] of [["picture", SHOTS, undefined],
+                                      ["phone-picture", PHONE_SHOTS, { ...PHONE, deviceScaleFactor: 1 }]]) {
+  test(`a picture of the page (${name})`, { skip: !file && "no file named for it" }, async () => {
+    const levels = { 1: fs.readFileSync(path.join(BUILD, "1")), 2: fs.readFileSync(path.join(BUILD, "2")) };
+    const page = await open(site(name, levels), viewport);
+    await waitFrames(page, 60);
+    await page.screenshot({ path: file });
+    await page.close();
+  });
+}
