@@ -9,20 +9,19 @@
 #include "platform/disk_files.h"
 #include "platform/process.h"
 #include "platform/sdl_platform.h"
+#include "platform/trace.h"
 
 namespace {
 
-int Play(const Trace& trace, const std::string& folder) {
+int Play(const std::string& folder) {
     std::string startError;
     {
         GameState state;
         DiskLevelFiles files;
-        std::unique_ptr<Platform> platform = MakeSdlPlatform(trace);
+        std::unique_ptr<Platform> platform = MakeSdlPlatform();
         try {
             LiveInput keyboard;
-            RunGame(state, *platform, files, keyboard, [&] {
-                if (trace) trace("playing");
-            });
+            RunGame(state, *platform, files, keyboard, [&] { TraceStage("playing"); });
             return 0;
         } catch (const ReadError& e) {
             std::fputs(e.what(), stderr);  // the error's own text, with no line end
@@ -43,8 +42,8 @@ int Play(const Trace& trace, const std::string& folder) {
 
 }  // namespace
 
-int RunOrbit(Trace trace) {
-    if (trace) trace("main");
+int RunOrbit() {
+    TraceStage("main");
     PrepareStandardStreams();
     std::string folder;
     try {
@@ -59,8 +58,8 @@ int RunOrbit(Trace trace) {
     {
         // The timer resolution stays raised until the window has closed, at the end of Play.
         const TimerResolution timer;
-        status = Play(trace, folder);
+        status = Play(folder);
     }
-    if (trace) trace("closed");
+    TraceStage("closed");
     return status;
 }

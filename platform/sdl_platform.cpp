@@ -22,6 +22,7 @@
 #include "platform/drawing_platform.h"
 #include "platform/keyboard.h"
 #include "platform/pacer.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -140,7 +141,6 @@ X11Display* X11ConnectionOf(SDL_Window*) {
 
 class SdlPlatform : public DrawingPlatform {
   public:
-    explicit SdlPlatform(Trace trace) : trace_(std::move(trace)) {}
     ~SdlPlatform() override {
         if (window_) SDL_DestroyWindow(window_);
         if (initialised_) SDL_Quit();
@@ -170,7 +170,7 @@ class SdlPlatform : public DrawingPlatform {
             throw WindowError(SDL_GetError());
         }
         initialised_ = true;
-        Traced("sdl-init");
+        TraceStage("sdl-init");
 
         // With no display SDL falls back to an invisible window; a player would see nothing.
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -181,7 +181,7 @@ class SdlPlatform : public DrawingPlatform {
         centre_ = CentreOn(0, width, height);
         window_ = SDL_CreateWindow("orbit", centre_.x, centre_.y, width, height, SDL_WINDOW_SHOWN);
         if (!window_) throw WindowError(SDL_GetError());
-        Traced("window");
+        TraceStage("window");
         // A window manager puts its frame where the client area was asked to go. Once SDL
         // knows the frame's size, centring again places the client area itself in the
         // middle. The events read meanwhile stay queued for the first key query.
@@ -193,13 +193,13 @@ class SdlPlatform : public DrawingPlatform {
         // A busy window manager may still be placing the window by its own rule and move it
         // again later: for its first second, a window moved off the centre is put back.
         if (centre_.x != SDL_WINDOWPOS_CENTERED) recentreUntil_ = SDL_GetTicks64() + 1000;
-        Traced("framed");
+        TraceStage("framed");
 
         // The back buffer takes the window surface's pixel layout when it has 32-bit pixels,
         // so that presenting is a plain copy; otherwise SDL converts.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) throw WindowError(SDL_GetError());
-        Traced("surface");
+        TraceStage("surface");
         const SDL_PixelFormat* f = surface->format;
         if (f->BytesPerPixel == 4)
             MakeBackBuffer(width, height, PixelLayout{f->Rshift, f->Gshift, f->Bshift});
@@ -210,7 +210,7 @@ class SdlPlatform : public DrawingPlatform {
     void Flip() override {
         pacer_.Wait();
         Present();
-        Traced("present");
+        TraceStage("present");
     }
 
   private:
@@ -373,11 +373,6 @@ class SdlPlatform : public DrawingPlatform {
         return {bounds.x + bounds.w / 2 - width / 2, bounds.y + bounds.h / 2 - height / 2};
     }
 
-    void Traced(const char* stage) {
-        if (trace_) trace_(stage);
-    }
-
-    Trace trace_;
     X11Display* x11_ = nullptr;  // the X connection, when the window is on X11
     bool initialised_ = false;
     SDL_Window* window_ = nullptr;
@@ -394,6 +389,6 @@ class SdlPlatform : public DrawingPlatform {
 
 }  // namespace
 
-std::unique_ptr<Platform> MakeSdlPlatform(Trace trace) {
-    return std::make_unique<SdlPlatform>(std::move(trace));
+std::unique_ptr<Platform> MakeSdlPlatform() {
+    return std::make_unique<SdlPlatform>();
 }

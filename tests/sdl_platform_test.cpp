@@ -5,11 +5,20 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/constants.h"
+#include "platform/trace.h"
+
+// What a test wants to hear of the window's stages (this build tells them).
+std::function<void(const char*)> heardStage;
+
+void TraceStage(const char* stage) {
+    if (heardStage) heardStage(stage);
+}
 
 namespace {
 
@@ -98,11 +107,13 @@ TEST(SdlPacing, FlipsFollowThe16_17_17Pattern) {
     std::ostringstream runs;
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::vector<Uint64> presented;
-        std::unique_ptr<Platform> platform = MakeSdlPlatform([&](const char* stage) {
+        heardStage = [&](const char* stage) {
             if (std::string(stage) == "present") presented.push_back(SDL_GetTicks64());
-        });
+        };
+        std::unique_ptr<Platform> platform = MakeSdlPlatform();
         platform->OpenWindow(640, 640);
         for (int i = 0; i < 62; ++i) platform->Flip();
+        heardStage = nullptr;
         ASSERT_EQ(presented.size(), 62u);
         // From the second frame: the first comes as soon as the window is up.
         const Uint64 took = presented.back() - presented[1];
