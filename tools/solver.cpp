@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kRadii = 2 * kMaxRadius + 1;  // -kMaxRadius..kMaxRadius
 constexpr int8_t kSteps[] = {0, 1, -1};     // what a frame can hold: neither, A, S
-constexpr uint16_t kNever = UINT16_MAX;     // a coin that cannot be reached any more
 constexpr int kNoBound = INT_MAX;
 
 int Row(int32_t radius) {
@@ -128,40 +127,6 @@ class Course {
     std::array<std::vector<std::pair<int8_t, int16_t>>, kRadii> moves_;
 };
 
-// For every cell and coin, the earliest frame at which a way of playing from that cell that
-// touches no obstacle can touch the coin (kNever if none can before the level times out): it
-// tells a state that can no longer collect every coin, and the fewest frames a state still
-// needs. Worked out backwards from the last frame.
-struct Reach {
-    std::vector<uint16_t> earliest;  // [cell * coins + coin]
-    int coins = 0;
-
-    explicit Reach(Course& course) : coins(course.coins) {
-        course.LayOut(course.frames);
-        const size_t n = static_cast<size_t>(coins);
-        earliest.assign(Course::Cell(course.frames + 1, 0) * n, kNever);
-        for (int f = course.frames; f >= 0; --f) {
-            for (int row = course.Lowest(f); row <= course.Highest(f); ++row) {
-                if (f > 0 && course.Blocked(f, row)) continue;
-                uint16_t* e = &earliest[Course::Cell(f, row) * n];
-                if (f < course.frames)
-                    course.ForMoves(row, [&](int8_t, int next) {
-                        if (course.Blocked(f + 1, next)) return;
-                        const uint16_t* from = &earliest[Course::Cell(f + 1, next) * n];
-                        for (size_t c = 0; c < n; ++c) e[c] = std::min(e[c], from[c]);
-                    });
-            }
-            const auto [begin, end] = course.Touches(f);
-            for (const auto* t = begin; t != end; ++t)
-                if (!course.Blocked(f, t->first))
-                    earliest[Course::Cell(f, t->first) * n + t->second] = static_cast<uint16_t>(f);
-        }
-    }
-    const uint16_t* At(size_t cell) const {
-        return earliest.data() + cell * static_cast<size_t>(coins);
-    }
-};
-
 // A set of coins, in W words of 64 bits.
 template <size_t W>
 struct Coins {
@@ -195,9 +160,6 @@ struct Coins {
 // Why a part of the search ended.
 enum class Outcome { Won, Exhausted, Limit };
 
-// The reach table's bytes, past which the search goes without it.
-constexpr size_t kLargestReach = size_t{320} << 20;
-
 template <size_t W>
 class Search {
     using Set = Coins<W>;
@@ -225,40 +187,33 @@ class Search {
     void Run() {
         // A search for the shortest plan that stays small answers at once. One that grows
         // goes on with the reach table: states that can no longer collect every coin are
-        // dropped, a narrow beam finds some winning plan, and its length bounds the rest.
-        const size_t firstTry = std::min(options_.maxStates, kFirstTry);
+        // dropped, a beam finds some winning plan, and its length bounds the rest.
+        const size_t firstTry = std::min(options_.maxStates, options_.quickStates);
         if (Exact(kNoBound, firstTry) != Outcome::Limit) return;
-        if (limit_ != SolveResult::States || options_.maxStates <= kFirstTry) return Stop();
+        if (limit_ != SolveResult::States || options_.maxStates <= firstTry) return Stop();
         limit_ = SolveResult::None;
-        if (Course::Cell(course_.frames + 1, 0) * static_cast<size_t>(course_.coins) * 2 <=
-            kLargestReach) {
-            try {
-                reach_ = std::make_unique<Reach>(course_);
-            } catch (const std::bad_alloc&) {
-                reach_.reset();  // the search goes on without it, only slower
+        Reach(kNoBound);
+        // A coin that no way of playing can touch in time: no plan, and why.
+        const Set& fromStart = reach_[Course::Cell(0, course_.start)];
+        for (int c = 0; c < course_.coins; ++c) {
+            Set coin;
+            coin.Set(static_cast<size_t>(c));
+            if (!coin.SubsetOf(fromStart)) {
+                result_.status = SolveResult::NoPlan;
+                result_.unreachableCoin = c;
+                return;
             }
         }
-        if (reach_) {
-            // A coin that no way of playing can touch in time: no plan, and why.
-            const uint16_t* e = reach_->At(Course::Cell(0, course_.start));
-            for (int c = 0; c < course_.coins; ++c)
-                if (e[c] == kNever) {
-                    result_.status = SolveResult::NoPlan;
-                    result_.unreachableCoin = c;
-                    return;
-                }
-            if (options_.beamWidth > 0) {
-                Beam(options_.beamWidth);
-                if (limit_ != SolveResult::None) return Stop();
-            }
+        if (options_.beamWidth > 0) {
+            Beam(options_.beamWidth);
+            if (limit_ != SolveResult::None) return Stop();
         }
         const int bound = best_.empty() ? kNoBound : static_cast<int>(best_.size());
+        if (bound != kNoBound) Reach(bound);
         if (Exact(bound, options_.maxStates) == Outcome::Limit) return Stop();
     }
 
   private:
-    static constexpr size_t kFirstTry = 1'500'000;
-
     // The search ended early: the best plan found is the answer, not proven shortest.
     void Stop() {
         result_.limit = limit_;
@@ -306,35 +261,34 @@ class Search {
         }
     }
 
-    // The coins a state in this frame can still collect before frame `bound`, at each row:
-    // one that misses any coin it has not taken yet leads nowhere.
-    void Reachable(int frame, int bound) {
-        const size_t coins = static_cast<size_t>(course_.coins);
-        for (int row = course_.Lowest(frame); row <= course_.Highest(frame); ++row) {
-            const uint16_t* e = reach_->At(Course::Cell(frame, row));
-            Set& s = reachable_[static_cast<size_t>(row)];
-            s = Set();
-            for (size_t c = 0; c < coins; ++c)
-                if (e[c] != kNever && e[c] < bound) s.Set(c);
+    // The reach table: for every cell, the coins that a way of playing from there that
+    // touches no obstacle can still collect before frame `bound`, worked out backwards from
+    // the last frame. A state that cannot collect every coin it lacks leads nowhere.
+    void Reach(int bound) {
+        reach_.assign(Course::Cell(course_.frames + 1, 0), Set());
+        course_.LayOut(course_.frames);
+        for (int f = std::min(course_.frames, bound - 1); f >= 0; --f) {
+            for (int row = course_.Lowest(f); row <= course_.Highest(f); ++row) {
+                if (f > 0 && course_.Blocked(f, row)) continue;
+                Set& here = reach_[Course::Cell(f, row)];
+                if (f < course_.frames)
+                    course_.ForMoves(row, [&](int8_t, int next) {
+                        here = here | reach_[Course::Cell(f + 1, next)];  // blocked: empty
+                    });
+            }
+            const auto [begin, end] = course_.Touches(f);
+            for (const auto* t = begin; t != end; ++t)
+                if (!course_.Blocked(f, t->first)) reach_[Course::Cell(f, t->first)].Set(t->second);
         }
     }
 
-    // The fewest frames a state still needs, as the last frame it could end in: the latest
-    // of the earliest frames it can reach each coin it lacks.
-    int LastNeeded(size_t cell, const Set& taken) const {
-        const uint16_t* e = reach_->At(cell);
-        int last = 0;
-        taken.ForEachMissing(all_, [&](size_t c) { last = std::max<int>(last, e[c]); });
-        return last;
-    }
-
     // Every node of the next frame into next_ and byRow_; true when one of them wins. With
-    // the reach table, nodes that cannot win before frame `bound` are left out.
-    bool Expand(int frame, int bound) {
+    // the reach table, nodes that cannot collect every coin in time are left out.
+    bool Expand(int frame) {
         next_.clear();
         for (auto& bucket : byRow_) bucket.clear();
         LayOut(frame);
-        if (reach_) Reachable(frame, bound);
+        const Set* reach = reach_.empty() ? nullptr : &reach_[Course::Cell(frame, 0)];
         for (uint32_t i = 0; i < frontier_.size(); ++i) {
             const Node& from = frontier_[i];
             bool won = false;
@@ -346,7 +300,7 @@ class Search {
                     won = true;
                     return;
                 }
-                if (reach_ && !all_.SubsetOf(taken | reachable_[static_cast<size_t>(row)])) return;
+                if (reach && !all_.SubsetOf(taken | reach[row])) return;
                 const uint32_t changes = from.changes + (step != from.step);
                 byRow_[static_cast<size_t>(row)].push_back(static_cast<uint32_t>(next_.size()));
                 next_.push_back({static_cast<int16_t>(row), step, i, changes, taken});
@@ -396,7 +350,7 @@ class Search {
     Outcome Exact(int bound, size_t budget) {
         Start();
         for (int frame = 1; frame <= course_.frames && frame < bound; ++frame) {
-            if (Expand(frame, bound)) {
+            if (Expand(frame)) {
                 result_.status = SolveResult::Won;
                 result_.proven = true;
                 return Outcome::Won;
@@ -404,7 +358,7 @@ class Search {
             Prune();
             Keep();
             if (frontier_.empty()) {  // every way forward touches an obstacle
-                result_.blockedAtStart = frame == 1 && !reach_;
+                result_.blockedAtStart = frame == 1 && reach_.empty();
                 break;
             }
             if (MustStop(frame, budget)) return Outcome::Limit;
@@ -419,28 +373,26 @@ class Search {
         return Outcome::Exhausted;
     }
 
-    // Frame by frame as Exact, but keeping only the `width` nodes of each frame that need
-    // the fewest frames and then hold the most coins: quick to find some winning plan, with
-    // no promise that it is the shortest.
+    // Frame by frame as Exact, but keeping only the `width` nodes of each frame that hold
+    // the most coins: quick to find some winning plan, with no promise that it is the
+    // shortest.
     void Beam(size_t width) {
         Start();
         for (int frame = 1; frame <= course_.frames; ++frame) {
-            if (Expand(frame, kNoBound)) return;
+            if (Expand(frame)) return;
             Prune();
             if (kept_.size() > width) {
+                // The nodes holding the most coins; of equal ones, the first (by radius).
                 rank_.clear();
-                for (uint32_t i = 0; i < kept_.size(); ++i) {
-                    const size_t cell = Course::Cell(frame, kept_[i].row);
-                    rank_.push_back({LastNeeded(cell, kept_[i].taken), -kept_[i].taken.Count(), i});
-                }
+                for (uint32_t i = 0; i < kept_.size(); ++i)
+                    rank_.push_back({-kept_[i].taken.Count(), i});
                 std::nth_element(rank_.begin(), rank_.begin() + static_cast<ptrdiff_t>(width),
                                  rank_.end());
                 rank_.resize(width);
-                std::sort(rank_.begin(), rank_.end(), [](const auto& x, const auto& y) {
-                    return std::get<2>(x) < std::get<2>(y);
-                });
+                std::sort(rank_.begin(), rank_.end(),
+                          [](const auto& x, const auto& y) { return x.second < y.second; });
                 size_t n = 0;
-                for (const auto& r : rank_) kept_[n++] = kept_[std::get<2>(r)];
+                for (const auto& r : rank_) kept_[n++] = kept_[r.second];
                 kept_.resize(n);
             }
             Keep();
@@ -466,16 +418,15 @@ class Search {
     Course& course_;
     const SolveOptions& options_;
     SolveResult& result_;
-    std::unique_ptr<Reach> reach_;
+    std::vector<Set> reach_;  // [cell]: see Reach; empty until the search grows
     const std::chrono::steady_clock::time_point begin_ = std::chrono::steady_clock::now();
     SolveResult::Limit limit_ = SolveResult::None;
     Set all_;
     Plan best_;
     std::vector<Set> coins_ = std::vector<Set>(kRadii);  // [row]: see LayOut
     std::vector<int> touchedRows_;
-    std::vector<Set> reachable_ = std::vector<Set>(kRadii);  // [row]: see Reachable
     std::vector<Node> frontier_, next_, kept_;
-    std::vector<std::tuple<int, int, uint32_t>> rank_;
+    std::vector<std::pair<int, uint32_t>> rank_;
     std::vector<std::vector<Trail>> history_;  // the nodes of every frame, for the plan
     std::vector<std::vector<uint32_t>> byRow_ = std::vector<std::vector<uint32_t>>(kRadii);
 };

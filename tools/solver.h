@@ -30,6 +30,9 @@ struct SolveOptions {
     // When set to true, from any thread or a signal handler, the search stops soon and
     // returns what it knows.
     const std::atomic<bool>* stop = nullptr;
+    // The states the search for the shortest plan may keep before it lays out the reach
+    // table and runs the beam: small levels are answered without either.
+    size_t quickStates = 500'000;
     // The width of the beam that looks for a first winning plan when the search for the
     // shortest one grows large (0: no beam); for measuring what it is worth.
     size_t beamWidth = 1024;
