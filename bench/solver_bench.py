@@ -63,7 +63,8 @@ def solve(tool, path, plan, time_limit, new):
         killed = True
     seconds = time.monotonic() - begin
     peak = getattr(p, "peak", None)  # from wait4, as Weighed reaped the child
-    r = {"seconds": seconds, "status": p.returncode, "out": out, "peak": peak}
+    r = {"seconds": seconds, "cpu": getattr(p, "cpu", seconds), "status": p.returncode,
+         "out": out, "peak": peak}
     won = re.search(r"won in frame ([0-9]+)", out)
     if killed or p.returncode == 4:
         r["answer"] = "unanswered"
@@ -94,6 +95,7 @@ class Weighed(subprocess.Popen):
         pid, status, usage = os.wait4(self.pid, wait_flags)
         if pid:
             self.peak = usage.ru_maxrss
+            self.cpu = usage.ru_utime + usage.ru_stime
         return pid, status
 
 
@@ -102,8 +104,9 @@ subprocess.Popen = Weighed
 
 def table(results, sizes, title):
     lines = [f"{title}", "",
-             "| coins | plans (proven shortest) | no plan | unanswered | median s | worst s | peak MiB |",
-             "|---|---|---|---|---|---|---|"]
+             "| coins | plans (proven shortest) | no plan | unanswered | median s | worst s "
+             "| median CPU s | worst CPU s | peak MiB |",
+             "|---|---|---|---|---|---|---|---|---|"]
     for n in sizes:
         rs = results[n]
         plans = [r for r in rs if r["answer"] == "plan"]
@@ -111,9 +114,11 @@ def table(results, sizes, title):
         nop = sum(1 for r in rs if r["answer"] == "no plan")
         un = sum(1 for r in rs if r["answer"] == "unanswered")
         times = [r["seconds"] for r in rs]
+        cpu = [r["cpu"] for r in rs]
         peak = max(r["peak"] or 0 for r in rs) / 1024
         lines.append(f"| {n} | {len(plans)} ({proven}) | {nop} | {un} | "
-                     f"{statistics.median(times):.2f} | {max(times):.2f} | {peak:.0f} |")
+                     f"{statistics.median(times):.2f} | {max(times):.2f} | "
+                     f"{statistics.median(cpu):.2f} | {max(cpu):.2f} | {peak:.0f} |")
     return "\n".join(lines)
 
 
@@ -144,9 +149,11 @@ def main():
                     results[n].append(r)
                     print(f"{name} {n} coins seed {seed}: {r['answer']} "
                           f"{r.get('frames', '')}{'' if r.get('proven', True) else ' (not proven)'}"
-                          f" {r['seconds']:.2f} s {(r['peak'] or 0) // 1024} MiB",
+                          f" {r['seconds']:.2f} s ({r['cpu']:.2f} s CPU) {(r['peak'] or 0) // 1024} MiB",
                           file=sys.stderr, flush=True)
-            print(table(results, sizes, f"{name}: {tool}"), flush=True)
+            load = os.getloadavg()[0]
+            print(table(results, sizes, f"{name}: {tool} (load average {load:.1f} at the end)"),
+                  flush=True)
             print(flush=True)
 
 

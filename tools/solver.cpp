@@ -187,23 +187,15 @@ class Search {
     void Run() {
         // A search for the shortest plan that stays small answers at once. One that grows
         // goes on with the reach table: states that can no longer collect every coin are
-        // dropped, a beam finds some winning plan, and its length bounds the rest.
+        // dropped, a beam finds some winning plan, and its length bounds the rest. A level
+        // of many coins lays the table out first: it also tells a coin that can never be
+        // reached, at once.
+        if (course_.coins >= kManyCoins && Unreachable()) return;
         const size_t firstTry = std::min(options_.maxStates, options_.quickStates);
         if (Exact(kNoBound, firstTry) != Outcome::Limit) return;
         if (limit_ != SolveResult::States || options_.maxStates <= firstTry) return Stop();
         limit_ = SolveResult::None;
-        Reach(kNoBound);
-        // A coin that no way of playing can touch in time: no plan, and why.
-        const Set& fromStart = reach_[Course::Cell(0, course_.start)];
-        for (int c = 0; c < course_.coins; ++c) {
-            Set coin;
-            coin.Set(static_cast<size_t>(c));
-            if (!coin.SubsetOf(fromStart)) {
-                result_.status = SolveResult::NoPlan;
-                result_.unreachableCoin = c;
-                return;
-            }
-        }
+        if (reach_.empty() && Unreachable()) return;
         if (options_.beamWidth > 0) {
             Beam(options_.beamWidth);
             if (limit_ != SolveResult::None) return Stop();
@@ -259,6 +251,25 @@ class Search {
             coins_[t->first].Set(t->second);
             touchedRows_.push_back(t->first);
         }
+    }
+
+    static constexpr int kManyCoins = 12;
+
+    // Lays out the reach table; true, with the answer, when some coin can be touched by no
+    // way of playing at all.
+    bool Unreachable() {
+        Reach(kNoBound);
+        const Set& fromStart = reach_[Course::Cell(0, course_.start)];
+        for (int c = 0; c < course_.coins; ++c) {
+            Set coin;
+            coin.Set(static_cast<size_t>(c));
+            if (!coin.SubsetOf(fromStart)) {
+                result_.status = SolveResult::NoPlan;
+                result_.unreachableCoin = c;
+                return true;
+            }
+        }
+        return false;
     }
 
     // The reach table: for every cell, the coins that a way of playing from there that
