@@ -39,6 +39,35 @@ bool Contains(const std::vector<std::string>& lines, const std::string& part) {
     return false;
 }
 
+// Levels drawn at random in the arena: `coins` coins and `obstacles` obstacles, none of
+// them within 40 pixels of the start position; `guarded`, each obstacle lies within 24
+// pixels of a coin, where it may wall it in. The same levels on every machine.
+Level RandomLevel(uint32_t seed, int coins, int obstacles, bool guarded = false) {
+    std::mt19937 random(seed);
+    auto inArena = [&] {
+        for (;;) {
+            const int x = 10 + static_cast<int>(random() % 621);
+            const int y = 10 + static_cast<int>(random() % 621);
+            if ((x - 320) * (x - 320) + (y - 320) * (y - 320) <= 310 * 310) return TCoin{x, y, 0};
+        }
+    };
+    Level level;
+    for (int i = 0; i < coins; ++i) level.Objects.push_back(inArena());
+    while (static_cast<int>(level.Objects.size()) < coins + obstacles) {
+        TCoin o = inArena();
+        if (guarded) {
+            const TCoin& coin = level.Objects[random() % static_cast<uint32_t>(coins)];
+            o.X = coin.X - 24 + static_cast<int>(random() % 49);
+            o.Y = coin.Y - 24 + static_cast<int>(random() % 49);
+        }
+        o.Obstacle = 1;
+        if ((o.X - 335) * (o.X - 335) + (o.Y - 320) * (o.Y - 320) > 40 * 40)
+            level.Objects.push_back(o);
+    }
+    level.Coins = coins;
+    return level;
+}
+
 // Plays the levels through the game's own loop with the plan's keys, one entry per frame.
 struct Replay {
     Ending ending;
@@ -163,6 +192,16 @@ TEST(Solve, HandMadeLevelsWithKnownAnswers) {
                         "obstacle 320 90\nobstacle 320 110\n"));
     EXPECT_EQ(r.status, SolveResult::NoPlan);
 
+    // An obstacle on every position of the first frame, with few coins or many (whose
+    // search starts otherwise): no plan, and said why.
+    for (int coins : {1, 12}) {
+        Level blocked = RandomLevel(5, coins, 0);
+        blocked.Objects.push_back({334, 321, 1});
+        r = SolveLevel(blocked);
+        EXPECT_EQ(r.status, SolveResult::NoPlan) << coins;
+        EXPECT_TRUE(r.blockedAtStart) << coins;
+    }
+
     // A coin out of reach: the level can only time out.
     EXPECT_EQ(SolveLevel(Text("coin 1000 1000\n")).status, SolveResult::NoPlan);
 
@@ -211,35 +250,6 @@ TEST(Solve, ShippedLevelsCanBeWon) {
     EXPECT_EQ(replay.ending, Ending::GameComplete);
     EXPECT_EQ(replay.shown, static_cast<int>(plan.size()) - 1);  // the winning frame ends it
     EXPECT_EQ(replay.levelAt[first.plan.size() - 1], 2);
-}
-
-// Levels drawn at random in the arena: `coins` coins and `obstacles` obstacles, none of
-// them within 40 pixels of the start position; `guarded`, each obstacle lies within 24
-// pixels of a coin, where it may wall it in. The same levels on every machine.
-Level RandomLevel(uint32_t seed, int coins, int obstacles, bool guarded = false) {
-    std::mt19937 random(seed);
-    auto inArena = [&] {
-        for (;;) {
-            const int x = 10 + static_cast<int>(random() % 621);
-            const int y = 10 + static_cast<int>(random() % 621);
-            if ((x - 320) * (x - 320) + (y - 320) * (y - 320) <= 310 * 310) return TCoin{x, y, 0};
-        }
-    };
-    Level level;
-    for (int i = 0; i < coins; ++i) level.Objects.push_back(inArena());
-    while (static_cast<int>(level.Objects.size()) < coins + obstacles) {
-        TCoin o = inArena();
-        if (guarded) {
-            const TCoin& coin = level.Objects[random() % static_cast<uint32_t>(coins)];
-            o.X = coin.X - 24 + static_cast<int>(random() % 49);
-            o.Y = coin.Y - 24 + static_cast<int>(random() % 49);
-        }
-        o.Obstacle = 1;
-        if ((o.X - 335) * (o.X - 335) + (o.Y - 320) * (o.Y - 320) > 40 * 40)
-            level.Objects.push_back(o);
-    }
-    level.Coins = coins;
-    return level;
 }
 
 // The plain search: every radius and set of coins taken, frame by frame, merging only equal

@@ -6,10 +6,8 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <memory>
 #include <new>
 #include <numbers>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -148,13 +146,6 @@ struct Coins {
         return n;
     }
     bool operator==(const Coins&) const = default;
-    // Calls f(coin) for each coin of `all` not in this set.
-    template <typename F>
-    void ForEachMissing(const Coins& all, F f) const {
-        for (size_t k = 0; k < W; ++k)
-            for (uint64_t m = all.w[k] & ~w[k]; m; m &= m - 1)
-                f(k * 64 + static_cast<size_t>(std::countr_zero(m)));
-    }
 };
 
 // Why a part of the search ended.
@@ -259,6 +250,15 @@ class Search {
     // way of playing at all.
     bool Unreachable() {
         Reach(kNoBound);
+        bool open = false;  // some move of the first frame touches no obstacle
+        course_.ForMoves(course_.start, [&](int8_t, int row) {
+            open = open || (course_.frames >= 1 && !course_.Blocked(1, row));
+        });
+        if (!open) {
+            result_.status = SolveResult::NoPlan;
+            result_.blockedAtStart = course_.frames >= 1;
+            return true;
+        }
         const Set& fromStart = reach_[Course::Cell(0, course_.start)];
         for (int c = 0; c < course_.coins; ++c) {
             Set coin;

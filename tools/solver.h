@@ -24,8 +24,8 @@ struct SolveOptions {
     // (0: no bound on the time). Past either the search stops and returns what it knows.
     size_t maxStates = 40'000'000;
     double timeLimit = 0.0;
-    // Called now and then from the searching thread (every frame of the search, and at
-    // least every few hundredths of a second of work) with how far it has come.
+    // Called from the searching thread after every frame of the search with how far it
+    // has come.
     std::function<void(const SolveProgress&)> progress;
     // When set to true, from any thread or a signal handler, the search stops soon and
     // returns what it knows.
