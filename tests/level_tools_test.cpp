@@ -39,6 +39,13 @@ bool Contains(const std::vector<std::string>& lines, const std::string& part) {
     return false;
 }
 
+// The sanitizers' build searches some thirty times slower: it gets fewer and smaller levels.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Levels drawn at random in the arena: `coins` coins and `obstacles` obstacles, none of
 // them within 40 pixels of the start position; `guarded`, each obstacle lies within 24
 // pixels of a coin, where it may wall it in. The same levels on every machine.
@@ -298,7 +305,8 @@ size_t FewestFramesByExhaustiveSearch(const Level& level, float angle, int32_t r
 // goes straight to the reach table, the beam and the bounded search that big levels need.
 TEST(Solve, AgreesWithAnExhaustiveSearchOnSmallLevels) {
     int won = 0, none = 0;
-    for (uint32_t seed = 1; seed <= 24; ++seed) {
+    const uint32_t levels = kSanitized ? 8 : 24;
+    for (uint32_t seed = 1; seed <= levels; ++seed) {
         Level level = RandomLevel(seed, 1 + static_cast<int>(seed % 3),
                                   2 + static_cast<int>(seed % 11), seed % 2 == 0);
         if (seed % 4 == 2) {  // the first coin walled in: touching it touches an obstacle
@@ -333,15 +341,15 @@ TEST(Solve, AgreesWithAnExhaustiveSearchOnSmallLevels) {
         }
     }
     // Both answers occur among these levels.
-    EXPECT_GE(won, 12);
-    EXPECT_GE(none, 6);
+    EXPECT_GE(won, static_cast<int>(levels / 2));
+    EXPECT_GE(none, static_cast<int>(levels / 4));
 }
 
 // A level as a level maker may draw it, far past what the plain search could answer: the
 // plan found wins in the game's own frames in the frame claimed, also when the search is
 // stopped as soon as it has one.
 TEST(Solve, BigLevelsAreAnsweredWithPlansThatWin) {
-    const Level level = RandomLevel(7, 40, 10);
+    const Level level = kSanitized ? RandomLevel(7, 20, 5) : RandomLevel(7, 40, 10);
     const SolveResult r = SolveLevel(level);
     ASSERT_EQ(r.status, SolveResult::Won);
     EXPECT_TRUE(r.proven);
