@@ -4,15 +4,19 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "game/game.h"
 #include "levels/level_text.h"
 #include "levels/memory_files.h"
 #include "platform/headless.h"
 #include "tools/check.h"
+#include "tools/plan.h"
 #include "tools/png.h"
 #include "tools/render.h"
 #include "tools/solver.h"
@@ -33,6 +37,42 @@ bool Contains(const std::vector<std::string>& lines, const std::string& part) {
     for (const std::string& l : lines)
         if (l.find(part) != std::string::npos) return true;
     return false;
+}
+
+// The sanitizers' build searches some thirty times slower: it gets fewer and smaller levels.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Levels drawn at random in the arena: `coins` coins and `obstacles` obstacles, none of
+// them within 40 pixels of the start position; `guarded`, each obstacle lies within 24
+// pixels of a coin, where it may wall it in. The same levels on every machine.
+Level RandomLevel(uint32_t seed, int coins, int obstacles, bool guarded = false) {
+    std::mt19937 random(seed);
+    auto inArena = [&] {
+        for (;;) {
+            const int x = 10 + static_cast<int>(random() % 621);
+            const int y = 10 + static_cast<int>(random() % 621);
+            if ((x - 320) * (x - 320) + (y - 320) * (y - 320) <= 310 * 310) return TCoin{x, y, 0};
+        }
+    };
+    Level level;
+    for (int i = 0; i < coins; ++i) level.Objects.push_back(inArena());
+    while (static_cast<int>(level.Objects.size()) < coins + obstacles) {
+        TCoin o = inArena();
+        if (guarded) {
+            const TCoin& coin = level.Objects[random() % static_cast<uint32_t>(coins)];
+            o.X = coin.X - 24 + static_cast<int>(random() % 49);
+            o.Y = coin.Y - 24 + static_cast<int>(random() % 49);
+        }
+        o.Obstacle = 1;
+        if ((o.X - 335) * (o.X - 335) + (o.Y - 320) * (o.Y - 320) > 40 * 40)
+            level.Objects.push_back(o);
+    }
+    level.Coins = coins;
+    return level;
 }
 
 // Plays the levels through the game's own loop with the plan's keys, one entry per frame.
@@ -150,6 +190,16 @@ TEST(Solve, HandMadeLevelsWithKnownAnswers) {
                         "obstacle 320 90\nobstacle 320 110\n"));
     EXPECT_EQ(r.status, SolveResult::NoPlan);
 
+    // An obstacle on every position of the first frame, with few coins or many (whose
+    // search starts otherwise): no plan, and said why.
+    for (int coins : {1, 12}) {
+        Level blocked = RandomLevel(5, coins, 0);
+        blocked.Objects.push_back({334, 321, 1});
+        r = SolveLevel(blocked);
+        EXPECT_EQ(r.status, SolveResult::NoPlan) << coins;
+        EXPECT_TRUE(r.blockedAtStart) << coins;
+    }
+
     // A coin out of reach: the level can only time out.
     EXPECT_EQ(SolveLevel(Text("coin 1000 1000\n")).status, SolveResult::NoPlan);
 
@@ -198,6 +248,154 @@ TEST(Solve, ShippedLevelsCanBeWon) {
     EXPECT_EQ(replay.ending, Ending::GameComplete);
     EXPECT_EQ(replay.shown, static_cast<int>(plan.size()) - 1);  // the winning frame ends it
     EXPECT_EQ(replay.levelAt[first.plan.size() - 1], 2);
+}
+
+// The plain search: every radius and set of coins taken, frame by frame, merging only equal
+// states, with what the player touches decided by the rules at every radius. The frame of
+// the first win, or 0 when none wins before the level times out.
+size_t FewestFramesByExhaustiveSearch(const Level& level, float angle, int32_t radius) {
+    const size_t sets = size_t{1} << level.Coins, radii = 2 * kMaxRadius + 1;
+    std::vector<uint8_t> now(radii * sets), next(radii * sets);
+    now[static_cast<size_t>(radius + kMaxRadius) * sets] = 1;
+    float speed = kStartSpeed;
+    for (size_t frame = 1; TurnOrbit(angle, speed); ++frame) {
+        std::vector<size_t> touched(radii);
+        std::vector<bool> blocked(radii);
+        for (int32_t r = -kMaxRadius; r <= kMaxRadius; ++r) {
+            const Point p = PlayerPosition(angle, r);
+            for (size_t k = 0; k < level.Objects.size(); ++k) {
+                const Touch t = TouchOf(p, level.Objects[k]);
+                if (t == Touch::Obstacle) blocked[static_cast<size_t>(r + kMaxRadius)] = true;
+                if (t == Touch::Coin)
+                    touched[static_cast<size_t>(r + kMaxRadius)] |= size_t{1} << k;
+            }
+        }
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (!now[i]) continue;
+            const int32_t r = static_cast<int32_t>(i / sets) - kMaxRadius;
+            for (FrameInput input :
+                 {FrameInput{}, FrameInput{true, false}, FrameInput{false, true}}) {
+                const size_t to = static_cast<size_t>(SteeredRadius(r, input) + kMaxRadius);
+                if (blocked[to]) continue;
+                const size_t taken = (i % sets) | touched[to];
+                if (taken == sets - 1) return frame;
+                next[to * sets + taken] = 1;
+                any = true;
+            }
+        }
+        if (!any) return 0;
+        now.swap(next);
+    }
+    return 0;
+}
+
+// On small levels the solver's answers are those of the plain search: a plan of the fewest
+// frames, proven so, that wins in the game in its last frame; or no plan. Also when it
+// goes straight to the reach table, the beam and the bounded search that big levels need.
+TEST(Solve, AgreesWithAnExhaustiveSearchOnSmallLevels) {
+    int won = 0, none = 0;
+    const uint32_t levels = kSanitized ? 8 : 24;
+    for (uint32_t seed = 1; seed <= levels; ++seed) {
+        Level level = RandomLevel(seed, 1 + static_cast<int>(seed % 3),
+                                  2 + static_cast<int>(seed % 11), seed % 2 == 0);
+        if (seed % 4 == 2) {  // the first coin walled in: touching it touches an obstacle
+            const TCoin coin = level.Objects[0];
+            for (auto [dx, dy] : {std::pair{-10, 0}, {10, 0}, {0, -10}, {0, 10}})
+                level.Objects.push_back({coin.X + dx, coin.Y + dy, 1});
+        }
+        const float angle = seed % 4 == 0 ? 0.0f : static_cast<float>(seed * 37 % 360);
+        const int32_t radius =
+            seed % 4 == 0 ? kStartRadius : static_cast<int32_t>(seed * 53 % 500) - 250;
+        SCOPED_TRACE(LevelToText(level) + "from angle " + std::to_string(angle) + ", radius " +
+                     std::to_string(radius));
+        const size_t fewest = FewestFramesByExhaustiveSearch(level, angle, radius);
+        (fewest > 0 ? won : none) += 1;
+        std::fprintf(stderr, "DBG %u %zu %zu\n", seed, fewest, level.Objects.size());
+        for (size_t quick : {size_t{1'500'000}, size_t{0}}) {
+            SolveOptions options;
+            options.angle = angle;
+            options.radius = radius;
+            options.quickStates = quick;
+            const SolveResult r = SolveLevel(level, options);
+            if (fewest == 0) {
+                EXPECT_EQ(r.status, SolveResult::NoPlan) << "quick " << quick;
+                continue;
+            }
+            ASSERT_EQ(r.status, SolveResult::Won) << "quick " << quick;
+            EXPECT_TRUE(r.proven);
+            EXPECT_EQ(r.plan.size(), fewest) << "quick " << quick;
+            const Track t = FollowPlan(level, r.plan, angle, radius);
+            EXPECT_TRUE(t.won);
+            EXPECT_EQ(t.frames, r.plan.size());
+        }
+    }
+    // Both answers occur among these levels.
+    EXPECT_GE(won, static_cast<int>(levels / 2));
+    EXPECT_GE(none, static_cast<int>(levels / 4));
+}
+
+// A level as a level maker may draw it, far past what the plain search could answer: the
+// plan found wins in the game's own frames in the frame claimed, also when the search is
+// stopped as soon as it has one.
+TEST(Solve, BigLevelsAreAnsweredWithPlansThatWin) {
+    const Level level = kSanitized ? RandomLevel(7, 20, 5) : RandomLevel(7, 40, 10);
+    const SolveResult r = SolveLevel(level);
+    ASSERT_EQ(r.status, SolveResult::Won);
+    EXPECT_TRUE(r.proven);
+    Replay replay = PlayInGame(level, Level{}, r.plan);
+    EXPECT_EQ(replay.ending, Ending::GameComplete);
+    EXPECT_EQ(replay.levelAt.at(r.plan.size() - 1), 2);
+    EXPECT_EQ(replay.levelAt.at(r.plan.size() - 2), 1);
+
+    // Stopped once a plan is found: that plan, said not proven shortest, no shorter than
+    // the shortest, and winning where it says.
+    std::atomic<bool> stop{false};
+    SolveOptions options;
+    options.quickStates = 0;
+    options.stop = &stop;
+    int lastFrame = 0;
+    size_t calls = 0;
+    options.progress = [&](const SolveProgress& p) {
+        ++calls;
+        if (p.bestFrames > 0) stop = true;
+        lastFrame = p.frame;
+    };
+    const SolveResult early = SolveLevel(level, options);
+    ASSERT_EQ(early.status, SolveResult::Won);
+    EXPECT_FALSE(early.proven);
+    EXPECT_EQ(early.limit, SolveResult::Stopped);
+    EXPECT_GT(calls, 10u);
+    EXPECT_GT(lastFrame, 0);
+    EXPECT_GE(early.plan.size(), r.plan.size());
+    replay = PlayInGame(level, Level{}, early.plan);
+    EXPECT_EQ(replay.ending, Ending::GameComplete);
+    EXPECT_EQ(replay.levelAt.at(early.plan.size() - 1), 2);
+    EXPECT_EQ(replay.levelAt.at(early.plan.size() - 2), 1);
+}
+
+// A bound on the time, or a stop asked for before the search starts, ends it at once with
+// what it knows.
+TEST(Solve, LimitsEndTheSearchPlainly) {
+    const Level level = RandomLevel(7, 40, 10);
+    SolveOptions options;
+    options.timeLimit = 0.01;
+    options.quickStates = 0;
+    options.beamWidth = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    SolveResult r = SolveLevel(level, options);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 5.0);
+    EXPECT_EQ(r.limit, SolveResult::Time);
+    EXPECT_EQ(r.status, SolveResult::GaveUp);
+
+    std::atomic<bool> stop{true};
+    options = SolveOptions{};
+    options.stop = &stop;
+    r = SolveLevel(level, options);
+    EXPECT_EQ(r.status, SolveResult::GaveUp);
+    EXPECT_EQ(r.limit, SolveResult::Stopped);
+    EXPECT_LT(r.states, 10'000u);
 }
 
 std::pair<int, int> Xy(Point p) {

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """orbit-level as a level maker uses it: commands, messages, exit statuses and files."""
 
+import math
 import os
+import pty
 import re
 import resource
 import signal
@@ -336,6 +338,13 @@ class HostileInputs(OrbitLevel):
             (("--radius", "99999999999999999999"), "--radius takes a whole number"),
             (("--radius", "1.5"), "--radius takes a whole number"),
             (("--plan-out", ""), "--plan-out needs a file name"),
+            (("--time-limit", "-1"), "--time-limit takes a number of seconds, 0 or more"),
+            (("--time-limit", "soon"), "--time-limit takes a number of seconds"),
+            (("--time-limit",), "--time-limit needs a value"),
+            (("--max-states", "0"), "--max-states takes a whole number above 0"),
+            (("--max-states", "-5"), "--max-states takes a whole number above 0"),
+            (("--max-states", "1e6"), "--max-states takes a whole number above 0"),
+            (("--max-states", "99999999999999999999999"), "--max-states takes a whole number"),
         ]
         for args, message in usage:
             with self.subTest(args):
@@ -357,6 +366,153 @@ class HostileInputs(OrbitLevel):
         r = self.tool("check", "far")
         self.assertIn("1 coin and 0 obstacles", r.stdout)
 
+
+
+def spiral(coins, obstacles, pitch, spacing):
+    """A level too big for a plain search: coins on a spiral out from the centre, obstacles
+    on another between its turns."""
+    lines = []
+    for i in range(coins):
+        r, t = 40 + pitch * i, math.radians(137.5 * i)
+        lines.append("coin %d %d" % (320 + r * math.cos(t), 320 + r * math.sin(t)))
+    for i in range(obstacles):
+        r, t = 70 + spacing * i, math.radians(137.5 * i + 68)
+        lines.append("obstacle %d %d" % (320 + r * math.cos(t), 320 + r * math.sin(t)))
+    return "\n".join(lines) + "\n"
+
+
+class BigLevels(Folder):
+    """solve on levels whose search grows large: its bounds, its progress and Ctrl-C, memory
+    that runs out, and the plan files it writes, all or none."""
+
+    def setUp(self):
+        super().setUp()
+        self.tool("pack", self.write("s40.txt", spiral(40, 10, 6.5, 23)), "s40")
+        self.tool("pack", self.write("s60.txt", spiral(60, 15, 4.4, 15)), "s60")
+
+    def listing(self):
+        return sorted(os.listdir(self.dir))
+
+    def test_bounds_on_the_search(self):
+        # The shortest plan of s40 takes some 3.5 million states to prove.
+        cases = [
+            ((), 0, "s40: won in frame 903 (", None),
+            (("--max-states", "600000"), 4, "s40: gave up after 6", None),
+            (("--max-states", "2000000"), 0, "s40: won in frame 1128 (",
+             "not proven shortest: the bound on states was reached"),
+        ]
+        for args, status, start, proof in cases:
+            with self.subTest(args):
+                r = self.tool("solve", "s40", "--time-limit", "0", "--plan-out", "p", *args)
+                self.assertEqual(r.returncode, status, r.stdout + r.stderr)
+                self.assertTrue(r.stdout.startswith(start), r.stdout)
+                self.assertEqual(r.stderr, "")  # no progress where no terminal is
+                if status == 0:
+                    first = r.stdout.splitlines()[0]
+                    self.assertEqual(proof is None, "not proven" not in first, first)
+                    if proof:
+                        self.assertTrue(first.endswith(proof), first)
+                    render = self.tool("render", "s40", "t.png", "--plan", "p")
+                    frames = re.search(r"won in frame ([0-9]+)", first).group(1)
+                    self.assertIn(f"the level is won in frame {frames}\n", render.stdout)
+                    os.remove(self.path("p"))
+                    os.remove(self.path("t.png"))
+                self.assertNotIn("p", self.listing())
+        # A time limit is kept to within a fraction of a second of work.
+        begin = time.monotonic()
+        r = self.tool("solve", "s60", "--time-limit", "0.3")
+        self.assertLess(time.monotonic() - begin, 10)
+        self.assertRegex(r.stdout.splitlines()[0], r"not proven shortest: the time limit ran out$|"
+                         r"gave up: the time limit ran out after [0-9]+ states")
+
+    def test_out_of_memory_is_said_plainly(self):
+        # Under a limit on its address space the search stops where memory runs out: no
+        # plan yet, or the beam's plan, said not proven shortest. Nothing else is written.
+        cases = [
+            (30, 4, r"s60: gave up: out of memory after [0-9]+ states \([0-9.]+ s\)$"),
+            (60, 0, r"s60: won in frame [0-9]+ \([0-9]+ states, [0-9.]+ s\), "
+                    r"not proven shortest: memory ran out$"),
+        ]
+        for megabytes, status, line in cases:
+            with self.subTest(megabytes):
+                before = self.listing()
+
+                def limit():
+                    resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, megabytes << 20))
+                    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+                r = subprocess.run([TOOL, "solve", "s60", "--time-limit", "0", "--plan-out", "p"],
+                                   cwd=self.dir, capture_output=True, text=True, timeout=100,
+                                   preexec_fn=limit)
+                self.assertEqual(r.returncode, status, r.stdout + r.stderr)
+                self.assertRegex(r.stdout.splitlines()[0], line)
+                self.assertEqual(r.stderr, "")
+                self.assertEqual(self.listing(), sorted(before + (["p"] if status == 0 else [])))
+                if status == 0:
+                    os.remove(self.path("p"))
+
+    def test_progress_on_a_terminal_and_ctrl_c(self):
+        # Standard error on a terminal shows how far the search has come once it passes a
+        # second; Ctrl-C ends it with what it knows.
+        master, slave = pty.openpty()
+        p = subprocess.Popen([TOOL, "solve", "s60", "--time-limit", "0", "--plan-out", "p"],
+                             cwd=self.dir, stdout=subprocess.PIPE, stderr=slave, text=True)
+        os.close(slave)
+        seen = b""
+        try:
+            deadline = time.monotonic() + 30
+            while not re.search(rb"s60: frame [0-9]+, [0-9]+ states, [0-9.]+ s", seen):
+                self.assertLess(time.monotonic(), deadline, seen)
+                seen += os.read(master, 4096)
+            p.send_signal(signal.SIGINT)
+            out, _ = p.communicate(timeout=20)
+        finally:
+            p.kill()
+            p.wait()
+            os.close(master)
+        first = out.splitlines()[0]
+        if p.returncode == 0:
+            self.assertRegex(first, r"won in frame [0-9]+ .*not proven shortest: it was stopped$")
+            self.assertTrue(os.path.exists(self.path("p")))
+        else:
+            self.assertEqual(p.returncode, 4, out)
+            self.assertRegex(first, r"s60: stopped after [0-9]+ states \([0-9.]+ s\); no plan")
+            self.assertNotIn("p", self.listing())
+
+    def test_plan_files_are_written_all_or_none(self):
+        # When PLAN.2 cannot be written, PLAN.1 stays as the user had it: a file, or a
+        # symlink and the file it leads to.
+        self.tool("pack", self.write("near.txt", "coin 334 320\n"), "near")
+        os.mkdir(self.path("sub"))
+        cases = [
+            ("regular P.1, P.2 a folder", "P.1", lambda: os.mkdir(self.path("P.2")),
+             "cannot write P.2: Is a directory"),
+            ("regular P.1, P.2 a FIFO", "P.1", lambda: os.mkfifo(self.path("P.2")),
+             "cannot write P.2: not a regular file"),
+            ("symlinked P.1, P.2 in a missing folder", "sub/target",
+             lambda: os.symlink("missing/plan", self.path("P.2")),
+             "cannot write P.2: No such file or directory"),
+        ]
+        for name, old, unwritable, message in cases:
+            with self.subTest(name):
+                self.write(old, "old")
+                if old != "P.1":
+                    os.symlink(old, self.path("P.1"))
+                unwritable()
+                before = self.listing() + sorted(os.listdir(self.path("sub")))
+                r = self.tool("solve", "near", "near", "--plan-out", "P")
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(message, r.stderr)
+                self.assertEqual(r.stdout.count("won in frame 1 "), 2)  # both were solved
+                with open(self.path(old)) as f:
+                    self.assertEqual(f.read(), "old")
+                self.assertEqual(os.path.islink(self.path("P.1")), old != "P.1")
+                self.assertEqual(self.listing() + sorted(os.listdir(self.path("sub"))), before)
+                for n in ("P.1", "P.2", old):  # for the next case
+                    if os.path.isdir(self.path(n)) and not os.path.islink(self.path(n)):
+                        os.rmdir(self.path(n))
+                    elif os.path.lexists(self.path(n)):
+                        os.remove(self.path(n))
 
 
 class LevelMakersLoop(Folder):

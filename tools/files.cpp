@@ -14,13 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The temporary file being written, for the signal handler to remove. A plain array: the
+// The temporary files being written, for the signal handler to remove. Plain arrays: the
 // handler may only read memory and call async-signal-safe functions such as unlink.
-char pendingTemp[4096];
-volatile std::sig_atomic_t tempPending = 0;
+constexpr size_t kMostAtOnce = 4;
+char pendingTemp[kMostAtOnce][4096];
+volatile std::sig_atomic_t tempsPending = 0;
 
 extern "C" void RemoveTempAndDie(int signal) {
-    if (tempPending) unlink(pendingTemp);
+    for (std::sig_atomic_t i = 0; i < tempsPending; ++i) unlink(pendingTemp[i]);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -117,9 +118,13 @@ bool ReadFileBounded(const std::string& path, size_t limit, std::string& out, ui
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
-    CleanUpOnSignals();
-    fs::path target;
+namespace {
+
+// Writes the bytes for `path` to a new temporary file beside the file it names, in slot
+// `slot` of pendingTemp; `target` receives that file. False, with the reason, on failure (the
+// temporary file is removed then).
+bool WriteTemporary(const std::string& path, const std::string& bytes, size_t slot,
+                    fs::path& target, std::string& error) {
     if (!FollowLinks(PathOf(path), target, error)) return false;
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
@@ -131,17 +136,17 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     // the rename stays on one file system.
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string temp = TextOf(folder / ".orbit-level-XXXXXX");
-    if (temp.size() >= sizeof pendingTemp) {
+    if (temp.size() >= sizeof pendingTemp[slot]) {
         error = Reason(ENAMETOOLONG);
         return false;
     }
-    std::memcpy(pendingTemp, temp.c_str(), temp.size() + 1);
-    const int fd = mkstemp(pendingTemp);
+    std::memcpy(pendingTemp[slot], temp.c_str(), temp.size() + 1);
+    const int fd = mkstemp(pendingTemp[slot]);
     if (fd < 0) {
         error = Reason(errno);
         return false;
     }
-    tempPending = 1;
+    tempsPending = static_cast<std::sig_atomic_t>(slot + 1);
     mode_t mode = existing.st_mode & 07777;
     if (!exists) {
         const mode_t mask = umask(0);
@@ -154,12 +159,44 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
         ok = false;
         error = Reason(errno);
     }
-    if (ok && rename(pendingTemp, target.c_str()) != 0) {
-        ok = false;
-        error = Reason(errno);
+    return ok;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
+    std::string failed;
+    return WriteFilesAtomically({{path, bytes}}, failed, error);
+}
+
+bool WriteFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files,
+                          std::string& failed, std::string& error) {
+    CleanUpOnSignals();
+    if (files.size() > kMostAtOnce) {
+        failed = files[kMostAtOnce].first;
+        error = Reason(E2BIG);
+        return false;
     }
-    if (!ok) unlink(pendingTemp);
-    tempPending = 0;
+    std::vector<fs::path> targets(files.size());
+    bool ok = true;
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        ok = WriteTemporary(files[i].first, files[i].second, i, targets[i], error);
+        if (!ok) failed = files[i].first;
+    }
+    // Only once every file is written does any take its place.
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        if (rename(pendingTemp[i], targets[i].c_str()) != 0) {
+            ok = false;
+            error = Reason(errno);
+            failed = files[i].first;
+        } else {
+            pendingTemp[i][0] = '\0';  // in place now: nothing to remove
+        }
+    }
+    if (!ok)
+        for (std::sig_atomic_t i = 0; i < tempsPending; ++i)
+            if (pendingTemp[i][0] != '\0') unlink(pendingTemp[i]);
+    tempsPending = 0;
     return ok;
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A size the system does not tell (a device, a pipe) beyond the bytes that were read.
 inline constexpr uintmax_t kSizeUnknown = UINTMAX_MAX;
@@ -24,6 +26,13 @@ bool ReadFileBounded(const std::string& path, size_t limit, std::string& out, ui
 // file is removed then, and also when SIGINT, SIGQUIT, SIGTERM or SIGHUP ends the program
 // meanwhile.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
+
+// Writes several files (at most four) as WriteFileAtomically does, all or none: every
+// temporary file is written before any is renamed into place, so a file that cannot be
+// written leaves every path as it was. False, with the path that failed in `failed` and the
+// reason in `error`, on failure.
+bool WriteFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files,
+                          std::string& failed, std::string& error);
 
 // Whether both paths name one existing file (through links too).
 bool SameFile(const std::string& a, const std::string& b);

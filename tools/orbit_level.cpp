@@ -1,5 +1,9 @@
 // orbit-level: the level maker's tool. Packs readable level texts into the game's level
 // files and back, checks a level for mistakes, draws it, and proves it can be won.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -10,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -46,6 +52,10 @@ const char* kUsage =
     "  solve LEVEL1 LEVEL2 [--angle A] [--radius R] [--plan-out PLAN]\n"
     "                          solve the whole game: LEVEL2 from where LEVEL1's plan\n"
     "                          leaves the player; the plans go to PLAN.1 and PLAN.2\n"
+    "        [--time-limit S] [--max-states N]\n"
+    "                          bounds on each level's search (default 10 s and 40000000\n"
+    "                          states; 0 s: no time limit); past one, or on Ctrl-C, solve\n"
+    "                          gives the best plan found, said not proven shortest\n"
     "  play LEVEL1 [LEVEL2] [--plan PLAN]... [--record PLAN]\n"
     "                          play the game on these levels (level files or level\n"
     "                          texts; without LEVEL2 the game ends when LEVEL1 is won);\n"
@@ -116,19 +126,25 @@ bool LoadLevelFile(const std::string& path, Level& level) {
     return true;
 }
 
-// Writes an output file; never one of the command's inputs.
+// Writes output files (path, bytes), all or none; never one of the command's inputs.
+bool WriteOutputs(const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::vector<std::string>& inputs) {
+    for (const auto& [path, bytes] : files)
+        for (const std::string& input : inputs)
+            if (SameFile(path, input)) {
+                std::cerr << "orbit-level: " << path << " is the input " << input
+                          << "; not overwriting it\n";
+                return false;
+            }
+    std::string failed, error;
+    if (WriteFilesAtomically(files, failed, error)) return true;
+    std::cerr << "orbit-level: cannot write " << failed << ": " << error << "\n";
+    return false;
+}
+
 bool WriteOutput(const std::string& path, const std::string& bytes,
                  const std::vector<std::string>& inputs) {
-    for (const std::string& input : inputs)
-        if (SameFile(path, input)) {
-            std::cerr << "orbit-level: " << path << " is the input " << input
-                      << "; not overwriting it\n";
-            return false;
-        }
-    std::string error;
-    if (WriteFileAtomically(path, bytes, error)) return true;
-    std::cerr << "orbit-level: cannot write " << path << ": " << error << "\n";
-    return false;
+    return WriteOutputs({{path, bytes}}, inputs);
 }
 
 std::string Count(size_t n, const char* thing) {
@@ -205,7 +221,7 @@ bool ParseRadius(const std::string& text, int32_t& radius) {
 // The arguments after a command: the paths, and the options the command takes.
 struct Arguments {
     std::vector<std::string> paths;
-    SolveOptions start;   // --angle, --radius
+    SolveOptions start;   // --angle, --radius, --time-limit, --max-states
     std::string planOut;  // --plan-out
     bool planOutGiven = false;
     std::vector<std::string> plans;  // --plan, as often as given
@@ -229,6 +245,21 @@ int ParseArguments(const std::vector<std::string>& args, const std::string& allo
             if (!ParseRadius(args[++i], out.start.radius))
                 return Usage("--radius takes a whole number " + radiusRange + ", not \"" + args[i] +
                              "\"");
+        } else if (option && a == "--time-limit") {
+            float seconds = 0;
+            if (!ParseAngle(args[++i], seconds) || seconds < 0)
+                return Usage("--time-limit takes a number of seconds, 0 or more, not \"" + args[i] +
+                             "\"");
+            out.start.timeLimit = seconds;
+        } else if (option && a == "--max-states") {
+            char* end = nullptr;
+            errno = 0;
+            const std::string& text = args[++i];
+            const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+            if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ||
+                *end != '\0' || errno == ERANGE || n == 0 || n > SIZE_MAX)
+                return Usage("--max-states takes a whole number above 0, not \"" + text + "\"");
+            out.start.maxStates = static_cast<size_t>(n);
         } else if (option && a == "--plan-out") {
             out.planOut = args[++i];
             out.planOutGiven = true;
@@ -296,9 +327,69 @@ int RenderWithPlan(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Ctrl-C during a search asks it to stop and say what it knows; a second one ends the
+// program as usual.
+std::atomic<bool> stopSearch{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void StopSearch(int) {
+    stopSearch.store(true, std::memory_order_relaxed);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// Progress on a terminal, once a search has taken a second: a line rewritten in place.
+class ProgressLine {
+  public:
+    explicit ProgressLine(const std::string& path) : path_(path), shown_(isatty(2) == 1) {}
+    ~ProgressLine() {
+        if (width_ > 0) std::cerr << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+    }
+    void operator()(const SolveProgress& p) {
+        if (!shown_ || p.seconds < 1.0 || p.seconds < last_ + 0.2) return;
+        last_ = p.seconds;
+        char line[160];
+        int n = std::snprintf(line, sizeof line, "%s: frame %d, %zu states, %.1f s", path_.c_str(),
+                              p.frame, p.states, p.seconds);
+        if (p.bestFrames > 0 && n > 0 && static_cast<size_t>(n) < sizeof line)
+            std::snprintf(line + n, sizeof line - static_cast<size_t>(n),
+                          "; a plan of %zu frames found", p.bestFrames);
+        const std::string text = line;
+        std::cerr << "\r" << text
+                  << std::string(width_ > text.size() ? width_ - text.size() : 0, ' ')
+                  << std::flush;
+        width_ = std::max(width_, text.size());
+    }
+
+  private:
+    std::string path_;
+    bool shown_;
+    double last_ = 0;
+    size_t width_ = 0;
+};
+
+// Why a search ended early, in words.
+std::string LimitReason(SolveResult::Limit limit) {
+    switch (limit) {
+        case SolveResult::States:
+            return "the bound on states was reached";
+        case SolveResult::Time:
+            return "the time limit ran out";
+        case SolveResult::Memory:
+            return "memory ran out";
+        case SolveResult::Stopped:
+            return "it was stopped";
+        case SolveResult::None:
+            break;
+    }
+    return "";
+}
+
 int Solve(const std::vector<std::string>& args) {
     Arguments a;
-    if (const int usage = ParseArguments(args, "--angle --radius --plan-out ", a)) return usage;
+    a.start.timeLimit = 10.0;
+    if (const int usage =
+            ParseArguments(args, "--angle --radius --plan-out --time-limit --max-states ", a))
+        return usage;
     if (a.paths.empty()) return Usage("solve needs a level file");
     if (a.paths.size() > 2) return Usage("solve takes one or two level files");
     // One plan file for one level; PLAN.1 and PLAN.2 for two, both or neither.
@@ -319,11 +410,21 @@ int Solve(const std::vector<std::string>& args) {
 
     // Each level from where the plan of the one before leaves the player.
     SolveOptions options = a.start;
+    options.stop = &stopSearch;
     std::vector<Plan> plans;
     for (size_t i = 0; i < levels.size(); ++i) {
         const std::string& path = a.paths[i];
         const auto begin = std::chrono::steady_clock::now();
-        const SolveResult r = SolveLevel(levels[i], options);
+        SolveResult r;
+        {
+            ProgressLine progress(path);
+            options.progress = std::ref(progress);
+            const auto previous = std::signal(SIGINT, StopSearch);
+            r = SolveLevel(levels[i], options);
+            std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+            options.progress = nullptr;
+        }
+        const bool stopped = stopSearch.load();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         char timing[96];
@@ -332,12 +433,30 @@ int Solve(const std::vector<std::string>& args) {
         std::snprintf(time, sizeof time, "(%.2f s)", seconds);
 
         if (r.status == SolveResult::GaveUp) {
-            std::cout << path << ": gave up after " << r.states << " states " << time << "\n";
+            if (r.limit == SolveResult::Memory)
+                std::cout << path << ": gave up: out of memory after " << r.states << " states "
+                          << time << "\n";
+            else if (r.limit == SolveResult::Time)
+                std::cout << path << ": gave up: the time limit ran out after " << r.states
+                          << " states " << time << "\n";
+            else if (r.limit == SolveResult::Stopped)
+                std::cout << path << ": stopped after " << r.states << " states " << time
+                          << "; no plan found yet\n";
+            else
+                std::cout << path << ": gave up after " << r.states << " states " << time << "\n";
             return 4;
         }
         if (r.status == SolveResult::NoPlan && r.blockedAtStart) {
             std::cout << path << ": no plan: the player touches an obstacle in the first frame, "
                       << "whatever the keys\n";
+            return 3;
+        }
+        if (r.status == SolveResult::NoPlan && r.unreachableCoin >= 0) {
+            const TCoin& coin = levels[i].Objects[static_cast<size_t>(r.unreachableCoin)];
+            std::cout << path << ": no plan: no way of playing touches coin "
+                      << r.unreachableCoin + 1 << " at (" << coin.X << ", " << coin.Y
+                      << ") without touching an obstacle before the level times out " << timing
+                      << "\n";
             return 3;
         }
         if (r.status == SolveResult::NoPlan) {
@@ -348,18 +467,24 @@ int Solve(const std::vector<std::string>& args) {
         char next[128];
         std::snprintf(next, sizeof next, "next level starts with --angle %.9g --radius %d", r.angle,
                       r.radius);
-        std::cout << path << ": won in frame " << r.plan.size() << " " << timing << "\n"
-                  << PlanSummary(r.plan) << "\n"
-                  << next << "\n";
+        std::cout << path << ": won in frame " << r.plan.size() << " " << timing;
+        if (!r.proven) std::cout << ", not proven shortest: " << LimitReason(r.limit);
+        std::cout << "\n" << PlanSummary(r.plan) << "\n" << next << "\n";
         plans.push_back(r.plan);
         options.angle = r.angle;
         options.radius = r.radius;
-    }
-    for (size_t i = 0; i < planFiles.size(); ++i) {
-        if (!WriteOutput(planFiles[i], PlanToText(plans[i]), {})) {
-            for (size_t k = 0; k < i; ++k) std::remove(planFiles[k].c_str());
-            return 1;
+        if (stopped && i + 1 < levels.size()) {
+            std::cout << a.paths[i + 1] << ": not solved: stopped\n";
+            return 4;
         }
+    }
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t i = 0; i < planFiles.size(); ++i)
+        files.push_back({planFiles[i], PlanToText(plans[i])});
+    std::string failed, error;
+    if (!files.empty() && !WriteFilesAtomically(files, failed, error)) {
+        std::cerr << "orbit-level: cannot write " << failed << ": " << error << "\n";
+        return 1;
     }
     return 0;
 }
@@ -393,12 +518,14 @@ int Play(const std::vector<std::string>& args) {
     // writes them.
     std::vector<std::string> inputs = a.paths;
     inputs.insert(inputs.end(), a.plans.begin(), a.plans.end());
-    for (size_t level = 0; level < played.size(); ++level) {
-        const std::string path = a.record + "." + std::to_string(level + 1);
-        if (!WriteOutput(path, PlanToText(played[level]), inputs)) return 1;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t level = 0; level < played.size(); ++level)
+        files.push_back({a.record + "." + std::to_string(level + 1), PlanToText(played[level])});
+    if (!WriteOutputs(files, inputs)) return 1;
+    for (size_t level = 0; level < played.size(); ++level)
         std::cout << "the keys of level " << level + 1 << " ("
-                  << Count(played[level].size(), "frame") << ") went to " << path << "\n";
-    }
+                  << Count(played[level].size(), "frame") << ") went to " << files[level].first
+                  << "\n";
     return 0;
 }
 
@@ -436,7 +563,12 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     SetConsoleOutputCP(kUtf8CodePage);
 #endif
-    const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    int status = 1;
+    try {
+        status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        std::cerr << "orbit-level: out of memory\n";
+    }
     std::cout.flush();
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
         std::cerr << "orbit-level: cannot write to standard output: " << std::strerror(errno)

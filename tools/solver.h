@@ -1,25 +1,58 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "game/constants.h"
 #include "levels/level_file.h"
 #include "tools/plan.h"
 
+// How far a search has come, for a caller that shows it (a terminal, a browser editor).
+struct SolveProgress {
+    int frame = 0;          // the frame the search for the shortest plan has reached
+    size_t states = 0;      // states kept so far, over every part of the search
+    double seconds = 0.0;   // since the search began
+    size_t bestFrames = 0;  // the frames of the best winning plan found so far; 0: none yet
+};
+
 struct SolveOptions {
     float angle = 0.0f;             // Angle when the level is loaded
     int32_t radius = kStartRadius;  // Radius when the level is loaded
-    size_t maxStates = 3'000'000;
+    // Bounds on the work: the states kept over the whole search, and the seconds it may take
+    // (0: no bound on the time). Past either the search stops and returns what it knows.
+    size_t maxStates = 40'000'000;
+    double timeLimit = 0.0;
+    // Called from the searching thread after every frame of the search with how far it
+    // has come.
+    std::function<void(const SolveProgress&)> progress;
+    // When set to true, from any thread or a signal handler, the search stops soon and
+    // returns what it knows.
+    const std::atomic<bool>* stop = nullptr;
+    // The states the search for the shortest plan may keep before it lays out the reach
+    // table and runs the beam: small levels are answered without either.
+    size_t quickStates = 500'000;
+    // The width of the beam that looks for a first winning plan when the search for the
+    // shortest one grows large (0: no beam); for measuring what it is worth.
+    size_t beamWidth = 1024;
 };
 
 struct SolveResult {
     enum Status { Won, NoPlan, GaveUp } status = NoPlan;
+    // When won: whether no shorter plan exists. A plan that is not proven shortest is what
+    // the search had found when a bound or a stop ended it.
+    bool proven = true;
+    // What ended the search early, if anything: a plan not proven shortest, or GaveUp.
+    enum Limit { None, States, Time, Memory, Stopped } limit = None;
     Plan plan;           // when won: one entry per frame, the last one the frame of the win
     float angle = 0.0f;  // when won: Angle and Radius that the next level starts with
     int32_t radius = 0;
     size_t states = 0;            // states kept over the whole search
     bool blockedAtStart = false;  // every move of the first frame touches an obstacle
+    // When there is no plan because a coin can be touched by no way of playing at all that
+    // avoids the obstacles in time: its index in the level's Objects; -1 otherwise.
+    int unreachableCoin = -1;
 };
 
 // Searches frame by frame for the shortest plan that collects every coin without touching an
