@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/progression.h"
 #include "game/rules.h"
 
 namespace {
@@ -47,7 +48,8 @@ class Course {
 
     Course(const Level& level, float startAngle, int startRow)
         : coins(level.Coins), start(startRow), level_(level) {
-        float a = startAngle, speed = kStartSpeed;
+        const GameState entered = StartOfLevel(Level{}, startAngle);  // the speed restored
+        float a = entered.Angle, speed = entered.Speed;
         angle.push_back(a);
         while (TurnOrbit(a, speed)) angle.push_back(a);
         frames = static_cast<int>(angle.size()) - 1;
