@@ -23,179 +23,19 @@
 
 #include "levels/level_text.h"
 #include "tools/check.h"
+#include "tools/command_files.h"
 #include "tools/files.h"
 #include "tools/play.h"
-#include "tools/png.h"
 #include "tools/render.h"
 #include "tools/solver.h"
 #include "tools/track.h"
 
 namespace {
 
-const char* kUsage =
-    "usage: orbit-level COMMAND ...\n"
-    "\n"
-    "  pack LEVEL.txt OUT      write the level file for a level text\n"
-    "  dump FILE               print a level file as level text\n"
-    "  check FILE              warn about coins no orbit can reach, obstacles on the\n"
-    "                          starting ring, objects outside the arena (status 1 if any)\n"
-    "  render FILE OUT.png     draw the level as a 640 x 640 PNG picture\n"
-    "  render FILE OUT.png --plan PLAN [--angle A] [--radius R]\n"
-    "                          draw it with the track of a key plan: the player's centre\n"
-    "                          frame by frame (cyan first, magenta last), where each coin\n"
-    "                          is taken (white), where the level ends (green won, red\n"
-    "                          obstacle, grey otherwise); prints the same in words\n"
-    "  solve FILE [--angle A] [--radius R] [--plan-out PLAN]\n"
-    "                          find the fewest frames that collect every coin without\n"
-    "                          touching an obstacle; A and R are the Angle and Radius the\n"
-    "                          level starts with (default 0 and 15, the game's start)\n"
-    "  solve LEVEL1 LEVEL2 [--angle A] [--radius R] [--plan-out PLAN]\n"
-    "                          solve the whole game: LEVEL2 from where LEVEL1's plan\n"
-    "                          leaves the player; the plans go to PLAN.1 and PLAN.2\n"
-    "        [--time-limit S] [--max-states N]\n"
-    "                          bounds on each level's search (default 10 s and 40000000\n"
-    "                          states; 0 s: no time limit); past one, or on Ctrl-C, solve\n"
-    "                          gives the best plan found, said not proven shortest\n"
-    "  play LEVEL1 [LEVEL2] [--plan PLAN]... [--record PLAN]\n"
-    "                          play the game on these levels (level files or level\n"
-    "                          texts; without LEVEL2 the game ends when LEVEL1 is won);\n"
-    "                          with --plan (once per level), watch the plans played;\n"
-    "                          with --record, the keys played go to PLAN.1 and PLAN.2\n"
-    "  --version               print the version\n"
-    "\n"
-    "A level text has one object a line, \"coin X Y\" or \"obstacle X Y\" with X and Y in\n"
-    "0-65535; \"#\" starts a comment and blank lines are allowed. The level file lists the\n"
-    "coins first, then the obstacles, each in the order of the text.\n"
-    "\n"
-    "A plan file has one run of frames a line: \"A 12\" (A held), \"S 5\" (S held) or\n"
-    "\"- 30\" (neither).\n"
-    "\n"
-    "Exit status: 0 success; 1 a file could not be read or written, or check found\n"
-    "something; 2 wrong arguments; 3 solve found that no plan exists; 4 solve gave up.\n"
-    "play exits with the game's status.\n";
+// How long solve searches a level unless told otherwise, in seconds.
+constexpr double kDefaultTimeLimit = 10.0;
 
-int Usage(const std::string& problem) {
-    std::cerr << "orbit-level: " << problem << "\n\n" << kUsage;
-    return 2;
-}
-
-// How much a level text or a plan file may hold: far more than any real one.
-constexpr size_t kMostTextBytes = 1 << 20;
-
-bool CannotRead(const std::string& path, const std::string& reason) {
-    std::cerr << "orbit-level: cannot read " << path << ": " << reason << "\n";
-    return false;
-}
-
-// Reads a text file of at most kMostTextBytes.
-bool ReadText(const std::string& path, std::string& text, const char* what) {
-    uintmax_t size = 0;
-    std::string error;
-    if (!ReadFileBounded(path, kMostTextBytes, text, size, error)) return CannotRead(path, error);
-    if (size > kMostTextBytes)
-        return CannotRead(path, std::string("larger than 1 MiB, too large for ") + what);
-    return true;
-}
-
-// Reads a level file, no more of it than a level can hold; reports a problem and returns
-// false when it cannot.
-bool LoadLevelFile(const std::string& path, Level& level) {
-    std::string raw;
-    uintmax_t size = 0;
-    std::string error;
-    if (!ReadFileBounded(path, kLargestLevelFile, raw, size, error)) return CannotRead(path, error);
-    size_t trailing = 0;
-    try {
-        level = DecodeLevel(std::vector<uint8_t>(raw.begin(), raw.end()), &trailing);
-    } catch (const LevelFileError& e) {
-        std::cerr << "orbit-level: " << path << " " << e.what() << "\n";
-        // A level maker may well have given the text the level file is made from.
-        if (!raw.empty() && IsLevelText(raw))
-            std::cerr << "orbit-level: " << path
-                      << " reads as a level text; pack it into a level file first\n";
-        return false;
-    }
-    // The bytes past what was read count too: the file's size tells, where it has one.
-    const size_t used = raw.size() - trailing;
-    if (size == kSizeUnknown)
-        std::cerr << "warning: " << path << " has more than " << trailing
-                  << " bytes after its last entry; the game ignores them\n";
-    else if (size > used)
-        std::cerr << "warning: " << path << " has " << size - used
-                  << " bytes after its last entry; the game ignores them\n";
-    return true;
-}
-
-// Writes output files (path, bytes), all or none; never one of the command's inputs.
-bool WriteOutputs(const std::vector<std::pair<std::string, std::string>>& files,
-                  const std::vector<std::string>& inputs) {
-    for (const auto& [path, bytes] : files)
-        for (const std::string& input : inputs)
-            if (SameFile(path, input)) {
-                std::cerr << "orbit-level: " << path << " is the input " << input
-                          << "; not overwriting it\n";
-                return false;
-            }
-    std::string failed, error;
-    if (WriteFilesAtomically(files, failed, error)) return true;
-    std::cerr << "orbit-level: cannot write " << failed << ": " << error << "\n";
-    return false;
-}
-
-bool WriteOutput(const std::string& path, const std::string& bytes,
-                 const std::vector<std::string>& inputs) {
-    return WriteOutputs({{path, bytes}}, inputs);
-}
-
-std::string Count(size_t n, const char* thing) {
-    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
-}
-
-int Pack(const std::string& source, const std::string& target) {
-    std::string text;
-    if (!ReadText(source, text, "a level text")) return 1;
-    Level level;
-    try {
-        level = ParseLevelText(text);
-    } catch (const LevelTextError& e) {
-        std::cerr << source << ":" << e.line() << ": " << e.problem() << "\n";
-        return 1;
-    }
-    const std::vector<uint8_t> bytes = EncodeLevel(level);
-    return WriteOutput(target, std::string(bytes.begin(), bytes.end()), {source}) ? 0 : 1;
-}
-
-int Dump(const std::string& path) {
-    Level level;
-    if (!LoadLevelFile(path, level)) return 1;
-    std::cout << LevelToText(level);
-    return 0;
-}
-
-int Check(const std::string& path) {
-    Level level;
-    if (!LoadLevelFile(path, level)) return 1;
-    const std::vector<std::string> warnings = CheckLevel(level);
-    for (const std::string& w : warnings) std::cout << path << ": " << w << "\n";
-    if (warnings.empty())
-        std::cout << path << ": " << Count(static_cast<size_t>(level.Coins), "coin") << " and "
-                  << Count(level.Objects.size() - static_cast<size_t>(level.Coins), "obstacle")
-                  << "; nothing to warn about\n";
-    return warnings.empty() ? 0 : 1;
-}
-
-int Render(const std::string& path, const std::string& out) {
-    Level level;
-    if (!LoadLevelFile(path, level)) return 1;
-    Canvas canvas(kWindowSize, kWindowSize);
-    RenderLevel(level, canvas);
-    const std::string png = EncodePng(canvas);
-    if (png.empty()) {
-        std::cerr << "orbit-level: cannot encode the picture\n";
-        return 1;
-    }
-    return WriteOutput(out, png, {path}) ? 0 : 1;
-}
+int Usage(const std::string& problem);
 
 // A finite number that fits a 32-bit float; -0 and values too small for one are 0.
 bool ParseAngle(const std::string& text, float& angle) {
@@ -220,9 +60,11 @@ bool ParseRadius(const std::string& text, int32_t& radius) {
 
 // The arguments after a command: the paths, and the options the command takes.
 struct Arguments {
+    Arguments() { start.timeLimit = kDefaultTimeLimit; }
     std::vector<std::string> paths;
-    SolveOptions start;   // --angle, --radius, --time-limit, --max-states
-    std::string planOut;  // --plan-out
+    SolveOptions start;       // --angle, --radius, --time-limit, --max-states
+    bool startGiven = false;  // --angle or --radius
+    std::string planOut;      // --plan-out
     bool planOutGiven = false;
     std::vector<std::string> plans;  // --plan, as often as given
     std::string record;              // --record
@@ -238,6 +80,7 @@ int ParseArguments(const std::vector<std::string>& args, const std::string& allo
         const std::string& a = args[i];
         const bool option = a.rfind("--", 0) == 0 && allowed.find(a + " ") != std::string::npos;
         if (option && i + 1 == args.size()) return Usage(a + " needs a value");
+        if (option && (a == "--angle" || a == "--radius")) out.startGiven = true;
         if (option && a == "--angle") {
             if (!ParseAngle(args[++i], out.start.angle))
                 return Usage("--angle takes a finite number, not \"" + args[i] + "\"");
@@ -278,51 +121,58 @@ int ParseArguments(const std::vector<std::string>& args, const std::string& allo
     return 0;
 }
 
-// Reads a key plan file; reports a problem and returns false when it cannot.
-bool LoadPlan(const std::string& path, Plan& plan) {
+int Pack(const Arguments& a) {
+    const std::string& source = a.paths[0];
     std::string text;
-    if (!ReadText(path, text, "a plan")) return false;
-    try {
-        plan = PlanFromText(text);
-    } catch (const std::runtime_error& e) {
-        std::cerr << "orbit-level: " << path << ": " << e.what() << "\n";
-        return false;
-    }
-    return true;
-}
-
-// A level given to play: a level text, packed here with the errors pack reports, or a level
-// file.
-bool LoadLevelArgument(const std::string& path, Level& level) {
-    std::string bytes;
-    if (!ReadText(path, bytes, "a level text")) return false;
-    if (!IsLevelText(bytes)) return LoadLevelFile(path, level);
-    try {
-        level = ParseLevelText(bytes);
-    } catch (const LevelTextError& e) {
-        std::cerr << path << ":" << e.line() << ": " << e.problem() << "\n";
-        return false;
-    }
-    return true;
-}
-
-int RenderWithPlan(const std::vector<std::string>& args) {
-    Arguments a;
-    if (const int usage = ParseArguments(args, "--plan --angle --radius ", a)) return usage;
-    if (a.paths.size() != 2) return Usage("render needs a level file and a picture to write");
-    if (a.plans.size() != 1) return Usage("render takes one --plan");
+    if (!ReadText(source, text, "a level text")) return 1;
     Level level;
-    Plan plan;
-    if (!LoadLevelFile(a.paths[0], level) || !LoadPlan(a.plans[0], plan)) return 1;
-    const Track track = FollowPlan(level, plan, a.start.angle, a.start.radius);
-    Canvas canvas(kWindowSize, kWindowSize);
-    RenderTrack(track, level, canvas);
-    const std::string png = EncodePng(canvas);
-    if (png.empty()) {
-        std::cerr << "orbit-level: cannot encode the picture\n";
+    try {
+        level = ParseLevelText(text);
+    } catch (const LevelTextError& e) {
+        std::cerr << source << ":" << e.line() << ": " << e.problem() << "\n";
         return 1;
     }
-    if (!WriteOutput(a.paths[1], png, {a.paths[0], a.plans[0]})) return 1;
+    const std::vector<uint8_t> bytes = EncodeLevel(level);
+    return WriteOutput(a.paths[1], std::string(bytes.begin(), bytes.end()), {source}) ? 0 : 1;
+}
+
+int Dump(const Arguments& a) {
+    Level level;
+    if (!LoadLevelFile(a.paths[0], level)) return 1;
+    std::cout << LevelToText(level);
+    return 0;
+}
+
+int Check(const Arguments& a) {
+    const std::string& path = a.paths[0];
+    Level level;
+    if (!LoadLevelFile(path, level)) return 1;
+    const std::vector<std::string> warnings = CheckLevel(level);
+    for (const std::string& w : warnings) std::cout << path << ": " << w << "\n";
+    if (warnings.empty())
+        std::cout << path << ": " << Count(static_cast<size_t>(level.Coins), "coin") << " and "
+                  << Count(level.Objects.size() - static_cast<size_t>(level.Coins), "obstacle")
+                  << "; nothing to warn about\n";
+    return warnings.empty() ? 0 : 1;
+}
+
+// The level alone, or with the track of a plan played from the start given.
+int Render(const Arguments& a) {
+    if (a.plans.size() > 1) return Usage("render takes one --plan");
+    if (a.plans.empty() && a.startGiven)
+        return Usage("render takes --angle and --radius with --plan");
+    Level level;
+    if (!LoadLevelFile(a.paths[0], level)) return 1;
+    Canvas canvas(kWindowSize, kWindowSize);
+    if (a.plans.empty()) {
+        RenderLevel(level, canvas);
+        return WritePicture(canvas, a.paths[1], {a.paths[0]}) ? 0 : 1;
+    }
+    Plan plan;
+    if (!LoadPlan(a.plans[0], plan)) return 1;
+    const Track track = FollowPlan(level, plan, a.start.angle, a.start.radius);
+    RenderTrack(track, level, canvas);
+    if (!WritePicture(canvas, a.paths[1], {a.paths[0], a.plans[0]})) return 1;
     std::cout << DescribeTrack(track);
     return 0;
 }
@@ -384,14 +234,7 @@ std::string LimitReason(SolveResult::Limit limit) {
     return "";
 }
 
-int Solve(const std::vector<std::string>& args) {
-    Arguments a;
-    a.start.timeLimit = 10.0;
-    if (const int usage =
-            ParseArguments(args, "--angle --radius --plan-out --time-limit --max-states ", a))
-        return usage;
-    if (a.paths.empty()) return Usage("solve needs a level file");
-    if (a.paths.size() > 2) return Usage("solve takes one or two level files");
+int Solve(const Arguments& a) {
     // One plan file for one level; PLAN.1 and PLAN.2 for two, both or neither.
     std::vector<std::string> planFiles;
     for (size_t i = 0; a.planOutGiven && i < a.paths.size(); ++i)
@@ -489,10 +332,7 @@ int Solve(const std::vector<std::string>& args) {
     return 0;
 }
 
-int Play(const std::vector<std::string>& args) {
-    Arguments a;
-    if (const int usage = ParseArguments(args, "--plan --record ", a)) return usage;
-    if (a.paths.empty() || a.paths.size() > 2) return Usage("play takes one or two levels");
+int Play(const Arguments& a) {
     Level one, two;  // without a second level, the game ends when the first is won
     if (!LoadLevelArgument(a.paths[0], one)) return 1;
     if (a.paths.size() == 2 && !LoadLevelArgument(a.paths[1], two)) return 1;
@@ -529,27 +369,158 @@ int Play(const std::vector<std::string>& args) {
     return 0;
 }
 
+// One way of calling a command, as the usage shows it.
+struct Form {
+    const char* synopsis;
+    const char* about;  // its lines, each after the first indented to line up
+};
+
+// A command: its forms, the options it takes, how many paths it takes (and what is said when
+// it is given another number), and what it does.
+struct Command {
+    const char* name;
+    std::vector<Form> forms;
+    const char* options;  // each followed by a space
+    size_t fewestPaths, mostPaths;
+    const char* tooFew;
+    const char* tooMany;
+    int (*run)(const Arguments&);
+};
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"pack",
+         {{"pack LEVEL.txt OUT", "write the level file for a level text"}},
+         "",
+         2,
+         2,
+         "wrong number of arguments for pack",
+         "wrong number of arguments for pack",
+         Pack},
+        {"dump",
+         {{"dump FILE", "print a level file as level text"}},
+         "",
+         1,
+         1,
+         "wrong number of arguments for dump",
+         "wrong number of arguments for dump",
+         Dump},
+        {"check",
+         {{"check FILE",
+           "warn about coins no orbit can reach, obstacles on the\n"
+           "starting ring, objects outside the arena (status 1 if any)"}},
+         "",
+         1,
+         1,
+         "wrong number of arguments for check",
+         "wrong number of arguments for check",
+         Check},
+        {"render",
+         {{"render FILE OUT.png", "draw the level as a 640 x 640 PNG picture"},
+          {"render FILE OUT.png --plan PLAN [--angle A] [--radius R]",
+           "draw it with the track of a key plan: the player's centre\n"
+           "frame by frame (cyan first, magenta last), where each coin\n"
+           "is taken (white), where the level ends (green won, red\n"
+           "obstacle, grey otherwise); prints the same in words"}},
+         "--plan --angle --radius ",
+         2,
+         2,
+         "render needs a level file and a picture to write",
+         "render needs a level file and a picture to write",
+         Render},
+        {"solve",
+         {{"solve FILE [--angle A] [--radius R] [--plan-out PLAN]",
+           "find the fewest frames that collect every coin without\n"
+           "touching an obstacle; A and R are the Angle and Radius the\n"
+           "level starts with (default 0 and 15, the game's start)"},
+          {"solve LEVEL1 LEVEL2 [--angle A] [--radius R] [--plan-out PLAN]",
+           "solve the whole game: LEVEL2 from where LEVEL1's plan\n"
+           "leaves the player; the plans go to PLAN.1 and PLAN.2"},
+          {"solve ... [--time-limit S] [--max-states N]",
+           "bounds on each level's search (default 10 s and 40000000\n"
+           "states; 0 s: no time limit); past one, or on Ctrl-C, solve\n"
+           "gives the best plan found, said not proven shortest"}},
+         "--angle --radius --plan-out --time-limit --max-states ",
+         1,
+         2,
+         "solve needs a level file",
+         "solve takes one or two level files",
+         Solve},
+        {"play",
+         {{"play LEVEL1 [LEVEL2] [--plan PLAN]... [--record PLAN]",
+           "play the game on these levels (level files or level\n"
+           "texts; without LEVEL2 the game ends when LEVEL1 is won);\n"
+           "with --plan (once per level), watch the plans played;\n"
+           "with --record, the keys played go to PLAN.1 and PLAN.2"}},
+         "--plan --record ",
+         1,
+         2,
+         "play takes one or two levels",
+         "play takes one or two levels",
+         Play},
+    };
+    return commands;
+}
+
+// The usage, from the table of commands.
+std::string UsageText() {
+    constexpr size_t kAboutColumn = 26;
+    std::string text = "usage: orbit-level COMMAND ...\n\n";
+    auto entry = [&](const std::string& synopsis, const std::string& about) {
+        text += "  " + synopsis;
+        if (synopsis.size() + 2 < kAboutColumn)
+            text += std::string(kAboutColumn - 2 - synopsis.size(), ' ');
+        else
+            text += "\n" + std::string(kAboutColumn, ' ');
+        for (char c : about) {
+            text += c;
+            if (c == '\n') text += std::string(kAboutColumn, ' ');
+        }
+        text += "\n";
+    };
+    for (const Command& command : Commands())
+        for (const Form& form : command.forms) entry(form.synopsis, form.about);
+    entry("--version", "print the version");
+    text +=
+        "\n"
+        "A level text has one object a line, \"coin X Y\" or \"obstacle X Y\" with X and Y in\n"
+        "0-65535; \"#\" starts a comment and blank lines are allowed. The level file lists the\n"
+        "coins first, then the obstacles, each in the order of the text.\n"
+        "\n"
+        "A plan file has one run of frames a line: \"A 12\" (A held), \"S 5\" (S held) or\n"
+        "\"- 30\" (neither).\n"
+        "\n"
+        "Exit status: 0 success; 1 a file could not be read or written, or check found\n"
+        "something; 2 wrong arguments; 3 solve found that no plan exists; 4 solve gave up.\n"
+        "play exits with the game's status.\n";
+    return text;
+}
+
+int Usage(const std::string& problem) {
+    std::cerr << "orbit-level: " << problem << "\n\n" << UsageText();
+    return 2;
+}
+
 int Run(const std::vector<std::string>& args) {
     if (args.empty()) return Usage("no command given");
-    const std::string& cmd = args[0];
-    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-        std::cout << kUsage;
+    const std::string& name = args[0];
+    if (name == "--help" || name == "-h" || name == "help") {
+        std::cout << UsageText();
         return 0;
     }
-    if (cmd == "--version") {
+    if (name == "--version") {
         std::cout << "orbit-level " ORBIT_VERSION "\n";
         return 0;
     }
-    if (cmd == "pack" && args.size() == 3) return Pack(args[1], args[2]);
-    if (cmd == "dump" && args.size() == 2) return Dump(args[1]);
-    if (cmd == "check" && args.size() == 2) return Check(args[1]);
-    if (cmd == "render" && args.size() == 3) return Render(args[1], args[2]);
-    if (cmd == "render" && args.size() > 3) return RenderWithPlan(args);
-    if (cmd == "solve") return Solve(args);
-    if (cmd == "play") return Play(args);
-    if (cmd == "pack" || cmd == "dump" || cmd == "check" || cmd == "render")
-        return Usage("wrong number of arguments for " + cmd);
-    return Usage("unknown command " + cmd);
+    for (const Command& command : Commands()) {
+        if (name != command.name) continue;
+        Arguments a;
+        if (const int usage = ParseArguments(args, command.options, a)) return usage;
+        if (a.paths.size() < command.fewestPaths) return Usage(command.tooFew);
+        if (a.paths.size() > command.mostPaths) return Usage(command.tooMany);
+        return command.run(a);
+    }
+    return Usage("unknown command " + name);
 }
 
 }  // namespace

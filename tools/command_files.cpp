@@ -1,0 +1,122 @@
+#include "tools/command_files.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#include "levels/level_text.h"
+#include "tools/files.h"
+#include "tools/png.h"
+
+namespace {
+
+// How much a level text or a plan file may hold: far more than any real one.
+constexpr size_t kMostTextBytes = 1 << 20;
+
+}  // namespace
+
+bool CannotRead(const std::string& path, const std::string& reason) {
+    std::cerr << "orbit-level: cannot read " << path << ": " << reason << "\n";
+    return false;
+}
+
+// Reads a text file of at most kMostTextBytes.
+bool ReadText(const std::string& path, std::string& text, const char* what) {
+    uintmax_t size = 0;
+    std::string error;
+    if (!ReadFileBounded(path, kMostTextBytes, text, size, error)) return CannotRead(path, error);
+    if (size > kMostTextBytes)
+        return CannotRead(path, std::string("larger than 1 MiB, too large for ") + what);
+    return true;
+}
+
+// Reads a level file, no more of it than a level can hold; reports a problem and returns
+// false when it cannot.
+bool LoadLevelFile(const std::string& path, Level& level) {
+    std::string raw;
+    uintmax_t size = 0;
+    std::string error;
+    if (!ReadFileBounded(path, kLargestLevelFile, raw, size, error)) return CannotRead(path, error);
+    size_t trailing = 0;
+    try {
+        level = DecodeLevel(std::vector<uint8_t>(raw.begin(), raw.end()), &trailing);
+    } catch (const LevelFileError& e) {
+        std::cerr << "orbit-level: " << path << " " << e.what() << "\n";
+        // A level maker may well have given the text the level file is made from.
+        if (!raw.empty() && IsLevelText(raw))
+            std::cerr << "orbit-level: " << path
+                      << " reads as a level text; pack it into a level file first\n";
+        return false;
+    }
+    // The bytes past what was read count too: the file's size tells, where it has one.
+    const size_t used = raw.size() - trailing;
+    if (size == kSizeUnknown)
+        std::cerr << "warning: " << path << " has more than " << trailing
+                  << " bytes after its last entry; the game ignores them\n";
+    else if (size > used)
+        std::cerr << "warning: " << path << " has " << size - used
+                  << " bytes after its last entry; the game ignores them\n";
+    return true;
+}
+
+// Writes output files (path, bytes), all or none; never one of the command's inputs.
+bool WriteOutputs(const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::vector<std::string>& inputs) {
+    for (const auto& [path, bytes] : files)
+        for (const std::string& input : inputs)
+            if (SameFile(path, input)) {
+                std::cerr << "orbit-level: " << path << " is the input " << input
+                          << "; not overwriting it\n";
+                return false;
+            }
+    std::string failed, error;
+    if (WriteFilesAtomically(files, failed, error)) return true;
+    std::cerr << "orbit-level: cannot write " << failed << ": " << error << "\n";
+    return false;
+}
+
+bool WriteOutput(const std::string& path, const std::string& bytes,
+                 const std::vector<std::string>& inputs) {
+    return WriteOutputs({{path, bytes}}, inputs);
+}
+
+std::string Count(size_t n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+// Reads a key plan file; reports a problem and returns false when it cannot.
+bool LoadPlan(const std::string& path, Plan& plan) {
+    std::string text;
+    if (!ReadText(path, text, "a plan")) return false;
+    try {
+        plan = PlanFromText(text);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "orbit-level: " << path << ": " << e.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
+// A level given to play: a level text, packed here with the errors pack reports, or a level
+// file.
+bool LoadLevelArgument(const std::string& path, Level& level) {
+    std::string bytes;
+    if (!ReadText(path, bytes, "a level text")) return false;
+    if (!IsLevelText(bytes)) return LoadLevelFile(path, level);
+    try {
+        level = ParseLevelText(bytes);
+    } catch (const LevelTextError& e) {
+        std::cerr << path << ":" << e.line() << ": " << e.problem() << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool WritePicture(const Canvas& canvas, const std::string& path,
+                  const std::vector<std::string>& inputs) {
+    const std::string png = EncodePng(canvas);
+    if (png.empty()) {
+        std::cerr << "orbit-level: cannot encode the picture\n";
+        return false;
+    }
+    return WriteOutput(path, png, inputs);
+}
