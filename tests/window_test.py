@@ -353,6 +353,40 @@ class StartUp(Case):
                 self.assertEqual(g.stderr(), b"Error reading from stream")
 
 
+def other_window(case):
+    """A second window to take the focus: unmanaged, so that a window manager does not give it
+    the focus as it appears."""
+    other = case.server.root.create_window(0, 0, 50, 50, 0, X.CopyFromParent,
+                                           override_redirect=True)
+    other.map()
+    case.server.x.sync()
+    case.addCleanup(other.destroy)
+    return other
+
+
+def hold_a_and_switch_away(case):
+    """A game whose player A has carried outward, with A still held as another window takes
+    the focus. The caller lets go of A."""
+    g = case.game({"1": FAR_COIN})
+    g.window()
+    g.wait_for_play()
+    other = other_window(case)
+    g.key("keydown", "a")
+    case.addCleanup(g.key, "keyup", "a")  # whatever happens, A is let go in the end
+    wait_for(lambda: (g.distance() or 0) > 40, 10, "the player to move outward")
+    other.set_input_focus(X.RevertToParent, X.CurrentTime)
+    case.server.x.sync()
+    return g
+
+
+def settled_distance(g):
+    """The player's distance from the centre once it stays put for three frames."""
+    before = g.distance()
+    time.sleep(0.05)  # three frames
+    after = g.distance()
+    return after if after is not None and abs(after - before) < 1 else None
+
+
 class WindowEvents(Case):
     def test_close_request_is_ignored_and_sigterm_ends_the_game(self):
         g = self.game({"1": FAR_COIN})
@@ -367,34 +401,15 @@ class WindowEvents(Case):
         self.assertEqual(g.wait_exit(5), -signal.SIGTERM)
 
     def test_focus_loss_releases_a_held_key(self):
-        g = self.game({"1": FAR_COIN})
-        w = g.window()
-        g.wait_for_play()
-        x = self.server.x
-        # Unmanaged, so that a window manager does not give it the focus as it appears.
-        other = self.server.root.create_window(0, 0, 50, 50, 0, X.CopyFromParent,
-                                               override_redirect=True)
-        other.map()
-        x.sync()
-        self.addCleanup(other.destroy)
-        g.key("keydown", "a")
+        g = hold_a_and_switch_away(self)
         try:
-            wait_for(lambda: (g.distance() or 0) > 40, 10, "the player to move outward")
-            other.set_input_focus(X.RevertToParent, X.CurrentTime)
-            x.sync()
             # Once the game has taken in the change of focus, the radius stops growing.
-            def settled():
-                before = g.distance()
-                time.sleep(0.05)  # three frames
-                after = g.distance()
-                return after if after is not None and abs(after - before) < 1 else None
-
-            held = wait_for(settled, 10, "the radius to stop growing")
+            held = wait_for(lambda: settled_distance(g), 10, "the radius to stop growing")
             time.sleep(0.3)  # ~18 frames: A would have moved it that many pixels
             self.assertAlmostEqual(g.distance(), held, delta=2)
             # Back in the game with A still down, X auto-repeats it (after 660 ms); the key
             # still reads as released.
-            self.server.focus(w)
+            self.server.focus(g.window())
             time.sleep(1.2)
             self.assertAlmostEqual(g.distance(), held, delta=2)
             # It must be let go and pressed anew.
@@ -404,37 +419,17 @@ class WindowEvents(Case):
         finally:
             g.key("keyup", "a")
 
-
     def test_a_key_held_away_while_another_is_typed_there_counts_when_pressed_anew(self):
         # A typed in the other program's window stops X's auto-repeat of the held key; back
         # in the game, the key is let go and pressed anew (as after Alt+Tab): it steers at
         # once, without a second press.
-        g = self.game({"1": FAR_COIN})
-        w = g.window()
-        g.wait_for_play()
-        x = self.server.x
-        other = self.server.root.create_window(0, 0, 50, 50, 0, X.CopyFromParent,
-                                               override_redirect=True)
-        other.map()
-        x.sync()
-        self.addCleanup(other.destroy)
-        g.key("keydown", "a")
+        g = hold_a_and_switch_away(self)
         try:
-            wait_for(lambda: (g.distance() or 0) > 40, 10, "the player to move outward")
-            other.set_input_focus(X.RevertToParent, X.CurrentTime)
-            x.sync()
             g.key("key", "b")  # typed in the other window
-            self.server.focus(w)
+            self.server.focus(g.window())
             time.sleep(0.3)  # ~18 frames: the game has taken in the focus with A still down
             g.key("keyup", "a")
-
-            def settled():
-                before = g.distance()
-                time.sleep(0.05)
-                after = g.distance()
-                return after if after is not None and abs(after - before) < 1 else None
-
-            held = wait_for(settled, 10, "the radius to stay put")
+            held = wait_for(lambda: settled_distance(g), 10, "the radius to stay put")
             g.key("keydown", "a")
             wait_for(lambda: (g.distance() or 0) > held + 20, 3, "the player to steer again")
         finally:
