@@ -63,3 +63,19 @@ void TakeCoins(GameState& state, const Contacts& contacts) {
         state.Objects.erase(state.Objects.begin() + static_cast<std::ptrdiff_t>(*it));
     state.CoinsLeft -= static_cast<int32_t>(contacts.coins.size());
 }
+
+const char* EndingName(Ending ending) {
+    switch (ending) {
+        case Ending::Quit:
+            return "quit";
+        case Ending::SpeedOut:
+            return "speed-out";
+        case Ending::Obstacle:
+            return "obstacle";
+        case Ending::GameComplete:
+            return "game-complete";
+        case Ending::None:
+            break;
+    }
+    return "none";
+}

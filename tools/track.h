@@ -11,7 +11,7 @@
 #include "game/rules.h"
 #include "levels/level_file.h"
 #include "render/canvas.h"
-#include "tools/plan.h"
+#include "game/plan.h"
 
 struct Track {
     // The player's centre in each frame that showed it, frame 1 first.
