@@ -1,6 +1,7 @@
 #include "game/rules.h"
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 Point PlayerPosition(float angle, int32_t radius) {
@@ -65,17 +66,10 @@ void TakeCoins(GameState& state, const Contacts& contacts) {
 }
 
 const char* EndingName(Ending ending) {
-    switch (ending) {
-        case Ending::Quit:
-            return "quit";
-        case Ending::SpeedOut:
-            return "speed-out";
-        case Ending::Obstacle:
-            return "obstacle";
-        case Ending::GameComplete:
-            return "game-complete";
-        case Ending::None:
-            break;
-    }
-    return "none";
+    // In the order of the enum, beside it (game/rules.h).
+    static constexpr const char* kNames[] = {"none", "quit", "speed-out", "obstacle",
+                                             "game-complete"};
+    static_assert(std::size(kNames) == static_cast<size_t>(Ending::GameComplete) + 1);
+    const auto i = static_cast<size_t>(ending);
+    return i < std::size(kNames) ? kNames[i] : "none";
 }
