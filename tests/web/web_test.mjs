@@ -743,11 +743,11 @@ describe("installed and offline", () => {
   });
 });
 
-// Five loads, each a new player's (no cache, no service worker): when the first frame is put
-// on the canvas, after the navigation's start and after DOMContentLoaded.
+// Five loads of the players' page, each a new player's (no cache, no service worker): when the
+// first frame is put on the canvas, after the navigation's start and after DOMContentLoaded.
 test("the first frame, as a new player loads the page", async () => {
   const url = site("first-frame", { 1: fs.readFileSync(path.join(BUILD, "1")),
-                                    2: fs.readFileSync(path.join(BUILD, "2")) });
+                                    2: fs.readFileSync(path.join(BUILD, "2")) }, PLAYERS_WEB);
   const loads = [];
   for (let i = 0; i < 5; ++i) {
     const context = await browser.createBrowserContext();
@@ -829,8 +829,9 @@ test("a 2000-frame run: main-thread time per frame and the download", async () =
   assert.equal(ending, "speed-out");
   assert.equal(presents.length, 1999);
   const sorted = [...work].sort((a, b) => a - b);
-  const size = (f) => fs.statSync(path.join(WEB, f)).size;
-  const files = fs.readdirSync(WEB).filter((f) => f !== "1" && f !== "2").sort();
+  // The download is the players' page's.
+  const size = (f) => fs.statSync(path.join(PLAYERS_WEB, f)).size;
+  const files = fs.readdirSync(PLAYERS_WEB).filter((f) => f !== "1" && f !== "2").sort();
   const total = files.reduce((s, f) => s + size(f), 0);
   console.log(`main thread per frame: median ${sorted[sorted.length >> 1].toFixed(3)} ms, ` +
               `worst ${sorted.at(-1).toFixed(3)} ms over ${work.length} frames; ` +
