@@ -1,6 +1,7 @@
 #include "game/rules.h"
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 Point PlayerPosition(float angle, int32_t radius) {
@@ -62,4 +63,13 @@ void TakeCoins(GameState& state, const Contacts& contacts) {
     for (auto it = contacts.coins.rbegin(); it != contacts.coins.rend(); ++it)
         state.Objects.erase(state.Objects.begin() + static_cast<std::ptrdiff_t>(*it));
     state.CoinsLeft -= static_cast<int32_t>(contacts.coins.size());
+}
+
+const char* EndingName(Ending ending) {
+    // In the order of the enum, beside it (game/rules.h).
+    static constexpr const char* kNames[] = {"none", "quit", "speed-out", "obstacle",
+                                             "game-complete"};
+    static_assert(std::size(kNames) == static_cast<size_t>(Ending::GameComplete) + 1);
+    const auto i = static_cast<size_t>(ending);
+    return i < std::size(kNames) ? kNames[i] : "none";
 }

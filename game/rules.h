@@ -28,6 +28,10 @@ enum class Ending {
     GameComplete,  // the last coin of the last level was collected
 };
 
+// The ending's one name, by which the tests and the browser's page know it: "none", "quit",
+// "speed-out", "obstacle", "game-complete".
+const char* EndingName(Ending ending);
+
 // The player's centre for the given orbit angle (degrees) and signed radius.
 struct Point {
     int32_t x;

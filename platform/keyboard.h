@@ -1,6 +1,42 @@
 #pragma once
 
 #include <array>
+#include <string_view>
+
+#include "game/constants.h"
+
+// The keys the game knows, the one table every platform reads: the game's code
+// (game/constants.h) and the key's name as the browser's KeyboardEvent.key and X's keysym
+// names give it, with the character it types, which is SDL's keycode for it. Names and SDL's
+// keycodes follow the keyboard layout, as the game's codes do (an AZERTY player's A key is
+// "a").
+struct GameKey {
+    int code;
+    std::string_view name;
+    char typed;
+};
+inline constexpr GameKey kGameKeys[] = {
+    {kKeyA, "a", 'a'},
+    {kKeyS, "s", 's'},
+    {kKeyEsc, "Escape", '\x1b'},
+};
+
+// The game's code for a key by its name ("A", typed with Shift, is "a"), or -1.
+constexpr int GameKeyNamed(std::string_view name) {
+    for (const GameKey& key : kGameKeys) {
+        if (key.name == name) return key.code;
+        if (name.size() == 1 && key.name.size() == 1 && name[0] == key.name[0] - 'a' + 'A')
+            return key.code;
+    }
+    return -1;
+}
+
+// The game's code for the key that types `typed` (an SDL keycode), or -1.
+constexpr int GameKeyTyping(int typed) {
+    for (const GameKey& key : kGameKeys)
+        if (key.typed == typed) return key.code;
+    return -1;
+}
 
 // The keyboard as the game sees it, fed with key events: which keys are held, and how many
 // times each went down since it was last asked. Auto-repeat does not count as a press, and a

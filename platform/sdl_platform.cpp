@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "game/constants.h"
@@ -26,20 +27,12 @@
 
 namespace {
 
-// The game's codes for the keys it knows. SDL keycodes follow the keyboard layout, as the
-// game's codes do (an AZERTY player's A key is A).
+// The game's code for an SDL keycode (platform/keyboard.h), or -1.
 int GameKeyCode(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_a:
-            return kKeyA;
-        case SDLK_s:
-            return kKeyS;
-        case SDLK_ESCAPE:
-            return kKeyEsc;
-        default:
-            return -1;
-    }
+    return GameKeyTyping(key);
 }
+static_assert(GameKeyTyping(SDLK_a) == kKeyA && GameKeyTyping(SDLK_s) == kKeyS &&
+              GameKeyTyping(SDLK_ESCAPE) == kKeyEsc);
 
 #ifdef SDL_VIDEO_DRIVER_X11
 // The X11 connection and window behind an SDL window, when the display is X11.
@@ -262,19 +255,17 @@ class SdlPlatform : public DrawingPlatform {
     std::vector<std::pair<int, bool>> KeysDownNow() {
         std::vector<std::pair<int, bool>> keys;
 #ifdef _WIN32
-        for (int code : {kKeyA, kKeyS, kKeyEsc})
-            keys.emplace_back(code, (GetAsyncKeyState(code) & 0x8000) != 0);
+        for (const GameKey& k : kGameKeys)
+            keys.emplace_back(k.code, (GetAsyncKeyState(k.code) & 0x8000) != 0);
 #endif
 #ifdef SDL_VIDEO_DRIVER_X11
         if (!x11_) return keys;
         char down[32] = {};
         XQueryKeymap(x11_, down);
-        for (auto [code, keysym] : {std::pair{kKeyA, XK_a}, std::pair{kKeyS, XK_s}, std::pair {
-                                        kKeyEsc,
-                                        XK_Escape
-                                    }}) {
+        for (const GameKey& k : kGameKeys) {
+            const KeySym keysym = XStringToKeysym(std::string(k.name).c_str());
             const KeyCode key = XKeysymToKeycode(x11_, keysym);
-            if (key != 0) keys.emplace_back(code, (down[key / 8] >> (key % 8) & 1) != 0);
+            if (key != 0) keys.emplace_back(k.code, (down[key / 8] >> (key % 8) & 1) != 0);
         }
 #endif
         return keys;

@@ -2,7 +2,8 @@
 # The browser version: builds the page into build-web/web/ (static files any web server can
 # host: index.html, orbit.js, orbit-web.js, orbit-web.wasm, the level files 1 and 2, and for
 # installing and offline play orbit.webmanifest, service-worker.js and the icons) and serves
-# it on 127.0.0.1.
+# it on 127.0.0.1. The tests' page (the same with stepping and fingerprints, for
+# tests/web/web_test.mjs) is built beside it into build-web/test/; it is never served.
 #   scripts/web.sh            build, then serve on port 8060 (ORBIT_WEB_PORT) until Ctrl-C
 #   scripts/web.sh --build    build only
 set -euo pipefail
@@ -18,13 +19,16 @@ build_orbit build --target levels make-icon >/dev/null
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j "$(nproc)" >/dev/null
+# Two pages: build-web/web/ for players, build-web/test/ with the tests' additions beside it.
+for web in build-web/web build-web/test; do
+    cp build/1 build/2 "$web/"
+    for size in 32 180 192 512; do build/dist/make-icon "$size" "$web/icon-$size.png"; done
+    # The service worker's cache is named after the files it keeps, so that a player's browser
+    # replaces them all at once when any of them changes.
+    build_id=$(cd "$web" && cat index.html orbit.js orbit-web.js orbit-web.wasm orbit.webmanifest \
+               icon-*.png | sha256sum | cut -c1-16)
+    sed "s/@BUILD@/$build_id/" platform/web/service-worker.js >"$web/service-worker.js"
+done
 web=build-web/web
-cp build/1 build/2 "$web/"
-for size in 32 180 192 512; do build/dist/make-icon "$size" "$web/icon-$size.png"; done
-# The service worker's cache is named after the files it keeps, so that a player's browser
-# replaces them all at once when any of them changes.
-build_id=$(cd "$web" && cat index.html orbit.js orbit-web.js orbit-web.wasm orbit.webmanifest \
-           icon-*.png | sha256sum | cut -c1-16)
-sed "s/@BUILD@/$build_id/" platform/web/service-worker.js >"$web/service-worker.js"
 [ "${1:-}" = "--build" ] && exit 0
 exec python3 scripts/serve-web.py "$port" "$web"

@@ -6,15 +6,18 @@
 //   frame-hashes --positions ANGLE
 //       for each angle a level passes through from ANGLE (2000 frames of the orbit's turn),
 //       a fingerprint of the player's positions at every radius, one line each
+//   frame-hashes --angles N
+//       the orbit's angle before a level's first frame and after each of its first N frames
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "game/plan.h"
 #include "levels/memory_files.h"
 #include "platform/headless.h"
-#include "tools/plan.h"
+#include "tests/positions.h"
 
 namespace {
 
@@ -23,42 +26,15 @@ std::string Slurp(const char* path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const char* Name(Ending e) {
-    switch (e) {
-        case Ending::Quit:
-            return "quit";
-        case Ending::SpeedOut:
-            return "speed-out";
-        case Ending::Obstacle:
-            return "obstacle";
-        case Ending::GameComplete:
-            return "game-complete";
-        case Ending::None:
-            break;
-    }
-    return "none";
-}
-
 }  // namespace
-
-// 32-bit FNV-1a over the positions at every radius, as the page computes it too.
-uint32_t PositionsAt(float angle) {
-    uint32_t hash = 2166136261u;
-    for (int32_t r = -kMaxRadius; r <= kMaxRadius; ++r) {
-        const Point p = PlayerPosition(angle, r);
-        for (uint32_t v : {static_cast<uint32_t>(p.x), static_cast<uint32_t>(p.y)}) {
-            hash ^= v;
-            hash *= 16777619u;
-        }
-    }
-    return hash;
-}
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--positions") {
-        float angle = std::stof(argv[2]), speed = kStartSpeed;
-        do std::printf("%08" PRIx32 "\n", PositionsAt(angle));
-        while (TurnOrbit(angle, speed));
+        std::fputs(PositionFingerprints(std::stof(argv[2])).c_str(), stdout);
+        return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == "--angles") {
+        std::fputs(AnglesOfFrames(std::stoi(argv[2])).c_str(), stdout);
         return 0;
     }
     if (argc != 4) {
@@ -75,7 +51,7 @@ int main(int argc, char** argv) {
     try {
         const ScriptedGame game = PlayScript(files, script);
         for (uint64_t h : game.hashes) std::printf("%016" PRIx64 "\n", h);
-        std::printf("ending %s\n", Name(game.ending));
+        std::printf("ending %s\n", EndingName(game.ending));
     } catch (const std::exception& e) {
         std::printf("error %s\n", e.what());
     }

@@ -6,6 +6,19 @@
 
 namespace {
 
+// The one table of keys: by the browser's and X's names (a letter typed with Shift too) and by
+// the character a key types (SDL's keycodes).
+TEST(KeyTable, NamesAndCharactersGiveTheGamesCodes) {
+    const std::pair<std::string_view, int> named[] = {
+        {"a", kKeyA},   {"A", kKeyA}, {"s", kKeyS}, {"S", kKeyS}, {"Escape", kKeyEsc},
+        {"escape", -1}, {"Esc", -1},  {"b", -1},    {"", -1},     {"Shift", -1}};
+    for (const auto& [name, code] : named) EXPECT_EQ(GameKeyNamed(name), code) << name;
+    const std::pair<int, int> typed[] = {{'a', kKeyA}, {'s', kKeyS}, {27, kKeyEsc},
+                                         {'A', -1},    {'b', -1},    {0, -1}};
+    for (const auto& [character, code] : typed)
+        EXPECT_EQ(GameKeyTyping(character), code) << character;
+}
+
 TEST(Keyboard, CountsPressesOnceAndForgetsThemWhenAsked) {
     KeyboardState k;
     k.KeyPressed(kKeyEsc, false);

@@ -1,10 +1,9 @@
-#include "game/progression.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "game/progression.h"
 #include "levels/memory_files.h"
 
 namespace {
@@ -157,14 +156,43 @@ TEST(Loader, ThirdCallEndsTheGameWithoutOpeningAnything) {
     EXPECT_EQ(state.Speed, 0.5f);
 }
 
-TEST(Loader, MissingFileNamesTheFile) {
-    MemoryLevelFiles files;
-    GameState state;
-    try {
-        (void)LoadNextLevel(state, files);
-        ADD_FAILURE() << "no error";
-    } catch (const LevelOpenError& e) {
-        EXPECT_STREQ(e.what(), "Cannot open level file \"1\": No such file or directory");
+TEST(Loader, AFileThatCannotBeOpenedIsNamedWithItsReason) {
+    // Missing; a reason given for it (as the browser's page gives its fetch's); the reason
+    // replaced by bytes, and bytes by a reason.
+    struct Case {
+        const char* name;
+        void (*prepare)(MemoryLevelFiles&);
+        const char* error;  // null: it loads
+    } cases[] = {
+        {"missing", [](MemoryLevelFiles&) {}, "No such file or directory"},
+        {"a reason", [](MemoryLevelFiles& f) { f.SetError("1", "HTTP 500 Internal Server Error"); },
+         "HTTP 500 Internal Server Error"},
+        {"bytes after a reason",
+         [](MemoryLevelFiles& f) {
+             f.SetError("1", "offline");
+             f.Set("1", {0, 0});
+         },
+         nullptr},
+        {"a reason after bytes",
+         [](MemoryLevelFiles& f) {
+             f.Set("1", {0, 0});
+             f.SetError("1", "offline");
+         },
+         "offline"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryLevelFiles files;
+        c.prepare(files);
+        GameState state;
+        try {
+            (void)LoadNextLevel(state, files);
+            EXPECT_EQ(c.error, nullptr) << "no error";
+            EXPECT_EQ(state.Level, 1);
+        } catch (const LevelOpenError& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_EQ(e.what(), "Cannot open level file \"1\": " + std::string(c.error));
+        }
     }
 }
 

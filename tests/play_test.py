@@ -2,7 +2,6 @@
 """`orbit-level play` in a real X server: the game run on a level maker's levels from a private
 folder that is gone on every ending, its exit status passed on, and plans replayed."""
 
-import math
 import os
 import random
 import re
@@ -14,12 +13,14 @@ import tempfile
 import time
 import unittest
 
-from Xlib import X, Xatom
+import Xlib.error
+from Xlib import X
 
-from xharness import RED, YELLOW, Case, colour, wait_for
+from xharness import RED, YELLOW, Case, colour, find_window, wait_for
 
 TOOL = os.path.abspath(os.environ.get("ORBIT_LEVEL_BIN", "../build/orbit-level"))
 FRAME_HASHES = os.path.join(os.path.dirname(TOOL), "tests", "frame-hashes")
+RING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "ring.txt")
 
 START_COIN = "coin 334 320\n"  # on the start position: won in the first frame
 FAR_COIN = "coin 1000 1000\n"  # never taken: the level runs until Esc or its time-out
@@ -78,26 +79,13 @@ class Play(Case):
 
     def window(self, pid):
         """The game's window once it shows its second frame: found by its process id."""
-        x = self.server.x
-        pid_atom = x.intern_atom("_NET_WM_PID")
-
-        def walk(w):
-            for c in w.query_tree().children:
-                yield c
-                yield from walk(c)
-
         def find():
-            for w in walk(self.server.root):
-                try:
-                    prop = w.get_full_property(pid_atom, Xatom.CARDINAL)
-                    if prop and prop.value[0] == pid and \
-                            w.get_attributes().map_state == X.IsViewable:
-                        img = w.get_image(0, 0, 640, 640, X.ZPixmap, 0xFFFFFFFF).data
-                        if img[:3] == b"\xff\xff\xff":  # the white background: playing
-                            return w
-                except Exception:
-                    continue
-            return None
+            w = find_window(self.server, pid)
+            try:
+                img = w and w.get_image(0, 0, 640, 640, X.ZPixmap, 0xFFFFFFFF).data
+            except Xlib.error.XError:  # it went away meanwhile
+                return None
+            return w if img and img[:3] == b"\xff\xff\xff" else None  # the white background
         return wait_for(find, 15, "the game's window")
 
     def grab(self, w):
@@ -219,13 +207,11 @@ class Play(Case):
                       self.output())
 
     def test_a_recorded_game_replays_to_the_same_frame_and_ending(self):
-        # Level 1 is won in its first frame; in level 2 a ring of obstacles 60 pixels round the
-        # centre ends the game wherever A, held at a moment the test does not choose to the
+        # Level 1 is won in its first frame; in level 2 a ring of obstacles (the browser suite's
+        # too) ends the game wherever A, held at a moment the test does not choose to the
         # frame, carries the player into it.
-        ring = "".join(f"obstacle {320 + round(60 * math.cos(k * math.pi / 10))} "
-                       f"{320 + round(60 * math.sin(k * math.pi / 10))}\n" for k in range(20))
         self.write("one.txt", START_COIN)
-        self.write("two.txt", FAR_COIN + ring)
+        shutil.copy(RING, os.path.join(self.dir, "two.txt"))
         p = self.start("play", "one.txt", "two.txt", "--record", "rec")
         self.window(p.pid)
         time.sleep(random.uniform(0.2, 0.8))

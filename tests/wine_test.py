@@ -13,8 +13,8 @@ Run alone, in tests/, after scripts/build-windows.sh and a native build in build
 """
 
 import glob
+import json
 import os
-import random
 import re
 import shutil
 import subprocess
@@ -105,16 +105,52 @@ def plan_text(runs):
     return "".join(f"{key} {frames}\n" for key, frames in runs)
 
 
-def solve(path, *extra):
-    """The solver's winning plan for a level file, and the arguments for the next level."""
-    plan = path + ".plan"
-    out = subprocess.run([os.path.join(NATIVE, "orbit-level"), "solve", path, *extra,
-                          "--plan-out", plan], capture_output=True, text=True, check=True).stdout
-    nxt = re.search(r"--angle (\S+) --radius (\S+)", out)
-    with open(plan) as f:
-        runs = [(k, int(n)) for k, n in (line.split() for line in f
+def plan_runs(path):
+    """A plan file's runs: (key, frames)."""
+    with open(path) as f:
+        return [(k, int(n)) for k, n in (line.split() for line in f
                                          if line.strip() and not line.startswith("#"))]
-    return runs, ["--angle", nxt.group(1), "--radius", nxt.group(2)]
+
+
+def scripted_games(folder):
+    """The scripted games every build must play to the same frames (tests/fixtures), as
+    {name: (level 1 file, level 2 file, runs)}, their files made in `folder` by the Linux
+    build's orbit-level."""
+    tool = os.path.join(NATIVE, "orbit-level")
+    with open(os.path.join(HERE, "fixtures", "scripted_games.json")) as f:
+        games = json.load(f)["games"]
+    out = {}
+    for game in games:
+        key = re.sub(r"\W+", "-", game["name"])
+        files = []
+        for n, spec in enumerate(game["levels"], 1):
+            path = os.path.join(folder, f"{key}-{n}")
+            if "shipped" in spec:
+                with open(os.path.join(NATIVE, str(spec["shipped"])), "rb") as f:
+                    data = f.read()
+                with open(path, "wb") as f:
+                    f.write(data[:len(data) - spec.get("short_by", 0)])
+            else:
+                with open(path + ".txt", "w") as f:
+                    f.write(spec["text"])
+                subprocess.run([tool, "pack", path + ".txt", path], check=True, **QUIET)
+            files.append(path)
+        plan = os.path.join(folder, key + ".plan")
+        # The solver plays as many levels as the runs ask for: one plan, or plan.1 and plan.2.
+        solved = max((r["solved"] for r in game["runs"] if isinstance(r, dict)), default=0)
+        if solved:
+            subprocess.run([tool, "solve", *files[:solved], "--plan-out", plan], check=True,
+                           **QUIET)
+        runs = []
+        for r in game["runs"]:
+            if isinstance(r, dict):
+                runs += plan_runs(plan if solved == 1 else f"{plan}.{r['solved']}")
+            else:
+                runs.append(tuple(r))
+        with open(plan, "w") as f:
+            f.write(plan_text(runs))
+        out[game["name"]] = (files[0], files[1], plan)
+    return out
 
 
 class SameFrames(unittest.TestCase):
@@ -128,12 +164,6 @@ class SameFrames(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp, ignore_errors=True)
-
-    def write(self, name, data):
-        path = os.path.join(self.tmp, name)
-        with open(path, "wb" if isinstance(data, bytes) else "w") as f:
-            f.write(data)
-        return path
 
     def both(self, *args):
         """frame-hashes' output from the Linux build and from the Windows build."""
@@ -151,38 +181,10 @@ class SameFrames(unittest.TestCase):
         self.assertEqual(len(windows), len(linux))
 
     def test_scripted_games_give_the_same_frames(self):
-        with open(os.path.join(NATIVE, "1"), "rb") as f:
-            one = f.read()
-        with open(os.path.join(NATIVE, "2"), "rb") as f:
-            two = f.read()
-        first, nxt = solve(self.write("shipped-1", one))
-        second, _ = solve(self.write("shipped-2", two), *nxt)
-        rng = random.Random(13)
-        holds = [(rng.choice("AS-"), rng.randint(1, 90)) for _ in range(120)]
-        cases = {
-            # One more frame after the winning one, so that the plan's end is not the Esc frame.
-            "both shipped levels won": (one, two, first + second + [("-", 1)]),
-            "level 2 times out": (one, two, first + [("-", 2100)]),
-            "random holds": (one, two, holds),
-            "through the centre into an obstacle": (
-                level(coins=[(1000, 1000)], obstacles=[(200, 320)]), FAR_COIN,
-                [("A", 40), ("-", 10), ("S", 300), ("A", 5), ("-", 400)]),
-            "a coin, level 2 and Esc": (level(coins=[(334, 320)]),
-                                        level(coins=[(1000, 1000)], obstacles=[(100, 100)]),
-                                        [("-", 3), ("A", 30), ("S", 12), ("-", 20)]),
-            "objects at the far ends of the coordinates": (
-                level(coins=[(0, 0), (65535, 65535), (639, 0), (5, 635)],
-                      obstacles=[(65535, 0), (0, 65535)]), FAR_COIN,
-                [("A", 280), ("-", 500), ("S", 560), ("-", 900)]),
-            "a second level one byte short": (EMPTY, two[:-1], [("-", 5)]),
-        }
         endings = set()
-        for name, (level1, level2, runs) in cases.items():
+        for name, files in scripted_games(self.tmp).items():
             with self.subTest(name):
-                key = re.sub(r"\W+", "-", name)
-                linux, windows = self.both(self.write(key + "-1", level1),
-                                           self.write(key + "-2", level2),
-                                           self.write(key + ".plan", plan_text(runs)))
+                linux, windows = self.both(*files)
                 self.assertSameLines(linux, windows)
                 endings.add(linux[-1])
         self.assertEqual(endings, {"ending game-complete", "ending speed-out", "ending quit",
@@ -347,17 +349,8 @@ class StartedLikeFromExplorer(Case):
 
     def dialog(self):
         """The message box, once it shows: a window named "orbit" that is not the game's."""
-        def windows(parent):
-            try:
-                children = parent.query_tree().children
-            except Exception:  # a window that went away meanwhile
-                return
-            for w in children:
-                yield w
-                yield from windows(w)
-
         def find():
-            for w in windows(self.server.root):
+            for w in xharness.all_windows(self.server.root):
                 try:
                     if (w.get_wm_name() == "orbit" and
                             w.get_attributes().map_state == X.IsViewable and
@@ -469,15 +462,11 @@ class WindowEvents(Case):
 
 
 def angles_of_frames(count):
-    """The orbit angle after each of the first `count` frames of a level, in the game's 32-bit
-    arithmetic: [0] is before the first frame."""
-    angle, speed = np.float32(0), np.float32(2.0)
-    out = [0.0]
-    for _ in range(count):
-        angle = np.float32(angle + speed)
-        speed = np.float32(speed - np.float32(0.001))
-        out.append(float(angle))
-    return np.array(out)
+    """The orbit angle after each of the first `count` frames of a level, as the game's rules
+    turn it (the Linux build's frame-hashes): [0] is before the first frame."""
+    out = subprocess.run([os.path.join(NATIVE, "tests/frame-hashes"), "--angles", str(count)],
+                         capture_output=True, text=True, check=True).stdout
+    return np.array([float(np.float32(line)) for line in out.split()])
 
 
 class Pacing(Case):

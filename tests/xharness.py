@@ -53,6 +53,39 @@ def wait_for(predicate, timeout, what):
         time.sleep(0.01)
 
 
+def all_windows(parent):
+    """Every window below `parent`, depth first. A window may go away while it is walked
+    (Wine's helper windows do): its part of the tree is passed over, not an error."""
+    try:
+        children = parent.query_tree().children
+    except Xlib.error.BadWindow:
+        return
+    for w in children:
+        yield w
+        yield from all_windows(w)
+
+
+def windows_of(server, pid, viewable=True):
+    """The windows that carry the process id `pid` (_NET_WM_PID), shown ones only unless
+    `viewable` is False, as (window, map state)."""
+    pid_atom = server.x.intern_atom("_NET_WM_PID")
+    for w in all_windows(server.root):
+        try:
+            prop = w.get_full_property(pid_atom, Xatom.CARDINAL)
+            if not prop or prop.value[0] != pid:
+                continue
+            state = w.get_attributes().map_state
+        except Xlib.error.XError:  # a window that went away meanwhile
+            continue
+        if state == X.IsViewable or not viewable:
+            yield w, state
+
+
+def find_window(server, pid):
+    """The shown window of process `pid`, or None."""
+    return next((w for w, _ in windows_of(server, pid)), None)
+
+
 class XServer:
     """An Xvfb of its own, on a display number it picks itself."""
 
@@ -187,42 +220,14 @@ class Game:
 
     def _describe(self):
         """The windows that carry the game's process id, for a failure message."""
-        x = self.server.x
-        pid_atom = x.intern_atom("_NET_WM_PID")
-        found = []
-        for w in self._all_windows(self.server.root):
-            try:
-                pid = w.get_full_property(pid_atom, Xatom.CARDINAL)
-                if pid and pid.value[0] == self.proc.pid:
-                    found.append((hex(w.id), w.get_attributes().map_state))
-            except Exception:
-                continue
-        return found or "none"
+        return [(hex(w.id), state) for w, state in windows_of(self.server, self.proc.pid, False)] \
+            or "none"
 
     def _find_window(self):
         if not self.running():
             raise AssertionError(f"the game exited ({self.proc.returncode}) before its window "
                                  f"appeared: {self.stderr()!r}")
-        x = self.server.x
-        pid_atom = x.intern_atom("_NET_WM_PID")
-        for w in self._all_windows(self.server.root):
-            try:
-                pid = w.get_full_property(pid_atom, Xatom.CARDINAL)
-                if (pid and pid.value[0] == self.proc.pid and
-                        w.get_attributes().map_state == X.IsViewable):
-                    return w
-            except Exception:  # a window that went away meanwhile
-                continue
-        return None
-
-    def _all_windows(self, parent):
-        try:
-            children = parent.query_tree().children
-        except Xlib.error.BadWindow:  # it went away meanwhile (Wine's helper windows do)
-            return
-        for w in children:
-            yield w
-            yield from self._all_windows(w)
+        return find_window(self.server, self.proc.pid)
 
     def client_origin(self):
         """The top-left corner of the drawing area in screen pixels."""

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "game/plan.h"
 #include "levels/level_file.h"
 #include "levels/level_text.h"
-#include "tools/plan.h"
 
 // The game installed or built beside this program: `orbit` in the folder of this program's
 // real path (symlinks resolved), as in build/, PREFIX/lib/orbit/ and /usr/lib/orbit/.

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "game/plan.h"
 #include "game/rules.h"
 #include "levels/level_file.h"
 #include "render/canvas.h"
-#include "tools/plan.h"
 
 struct Track {
     // The player's centre in each frame that showed it, frame 1 first.

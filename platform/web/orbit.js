@@ -2,59 +2,53 @@
 // key events and the touch controls to the game, runs one frame at each frame's deadline on
 // animation frames, and puts the pixels the game's rasteriser drew on the canvas. The game
 // itself (rules, drawing, keyboard state) is the WebAssembly module, the same code as on the
-// desktop. Once the first game is on, a service worker keeps the page for offline play.
-//
-// With "?step" in the address the page runs no clock: tests call orbit.step(n) to present
-// and play exact frames, with real key events in between.
+// desktop, and so are the pacer that gives each frame's deadline, the table of keys, the
+// names of the endings and the recording of a game, which the page offers as plan files when
+// a game ends. Once the first game is on, a service worker keeps the page for offline play.
 "use strict";
 
 (function () {
   const SIZE = 640;
-  // The game's codes for the keys it knows. KeyboardEvent.key follows the keyboard layout,
-  // as the game's codes do (an AZERTY player's A key is "a").
-  const CODES = { a: 65, A: 65, s: 83, S: 83, Escape: 27 };
-  const ENDINGS = ["none", "quit", "speed-out", "obstacle", "game-complete"];
-
-
-  // 60 frames a second on a millisecond clock: periods of 16, 17, 17 ms, 1000 ms per 60
-  // frames. A frame that is late moves the deadline to the present: lost time is never
-  // caught up.
-  class Pacer {
-    start(now) {
-      this.deadline = Math.floor(now);
-      this.carry = 0;
-    }
-    advance(now) {
-      this.deadline += 16;
-      this.carry += 40;
-      if (this.carry >= 60) {
-        this.carry -= 60;
-        this.deadline += 1;
-      }
-      if (this.deadline < now) this.deadline = Math.floor(now);
-    }
-  }
 
   const canvas = document.getElementById("game");
   const context = canvas.getContext("2d");
   const messageBox = document.getElementById("message");
   const again = document.getElementById("again");
-  const stepping = new URLSearchParams(location.search).has("step");
-  const pads = new Map([...document.querySelectorAll(".pad")].map((p) => [+p.dataset.key, p]));
+  const keysBox = document.getElementById("keys");
+  const pads = [...document.querySelectorAll(".pad")];
 
   const state = {
     module: null,
     running: false, // a game is on
     pending: false, // a frame is computed and waits for its deadline
     starting: false, // the game's first frame waits for the first animation frame
-    ending: null, // how the last game ended: one of ENDINGS, or "error"
+    ending: null, // how the last game ended: the game's name for it ("quit" ...), or "error"
     message: "",
-    presents: [], // performance.now() of each frame presented (the last few thousand)
-    deadlines: [], // the deadline each of those frames had
-    work: [], // main-thread milliseconds of each animation frame that presented and played
-    pacer: new Pacer(),
+    deadline: 0, // when the waiting frame is due, by the game's pacer
+    plans: [], // the last game's keys: a plan file for each level it reached
   };
   let image = null;
+
+  // Text handed to the game: its bytes in the module's memory for the call, then freed.
+  function withText(text, call) {
+    const m = state.module;
+    const size = m.lengthBytesUTF8(text) + 1;
+    const at = m._malloc(size);
+    m.stringToUTF8(text, at, size);
+    try {
+      return call(at);
+    } finally {
+      m._free(at);
+    }
+  }
+
+  // The game's code for a KeyboardEvent.key, from the game's table of keys; -1 for a key the
+  // game does not know.
+  const codes = new Map();
+  function keyCode(name) {
+    if (!codes.has(name)) codes.set(name, withText(name, (at) => state.module._orbit_key_code(at)));
+    return codes.get(name);
+  }
 
   function showMessage(text) {
     state.message = text;
@@ -99,11 +93,7 @@
       } catch (e) {
         reason = String(e.message || e);
       }
-      const size = m.lengthBytesUTF8(reason) + 1;
-      const text = m._malloc(size);
-      m.stringToUTF8(reason, text, size);
-      m._orbit_set_level_error(level, text);
-      m._free(text);
+      withText(reason, (at) => m._orbit_set_level_error(level, at));
     }
   }
 
@@ -130,39 +120,59 @@
     }
   }
 
+  // The keys of the game just ended, as plan files to download (orbit-1.plan, orbit-2.plan):
+  // `orbit-level play --plan` replays them, `render --plan` draws their track.
+  function offerPlans() {
+    const m = state.module;
+    const levels = m._orbit_recorded_levels();
+    state.plans = [];
+    for (let level = 1; level <= levels; ++level) {
+      const text = m.UTF8ToString(m._orbit_recorded_plan(level));
+      const link = document.createElement("a");
+      link.download = `orbit-${level}.plan`;
+      link.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+      link.textContent = link.download;
+      state.plans.push(link);
+    }
+    keysBox.querySelector("span").replaceChildren(...state.plans.flatMap((a, i) => i ? [" ", a] : [a]));
+    keysBox.hidden = levels === 0;
+  }
+  function withdrawPlans() {
+    for (const link of state.plans) URL.revokeObjectURL(link.href);
+    state.plans = [];
+    keysBox.hidden = true;
+  }
+
   function end(ending) {
+    const m = state.module;
     state.running = false;
     state.pending = false;
     state.ending = ending;
-    if (ending === "error") showMessage(state.module.UTF8ToString(state.module._orbit_message()));
+    if (ending === "error") showMessage(m.UTF8ToString(m._orbit_message()));
+    offerPlans();
     // The rules end the game without a word. A page cannot close its window: the last frame
     // stays, and the player may start again.
     again.hidden = false;
-    if (!stepping) again.focus();
+    again.focus();
   }
 
   // Plays the next frame up to its presenting; false when it ended the game.
   function playFrame() {
-    const result = state.module._orbit_frame();
+    const m = state.module;
+    const result = m._orbit_frame();
     if (result === 0) {
       state.pending = true;
       return true;
     }
-    end(result < 0 ? "error" : ENDINGS[result]);
+    end(result < 0 ? "error" : m.UTF8ToString(m._orbit_ending_name(result)));
     return false;
   }
 
   // Presents the waiting frame; false when Esc ended the game.
-  function present(now) {
+  function present() {
     state.pending = false;
     const quit = state.module._orbit_present();
     draw();
-    state.presents.push(now);
-    state.deadlines.push(state.pacer.deadline);
-    if (state.presents.length > 4000) {
-      state.presents.splice(0, 1000);
-      state.deadlines.splice(0, 1000);
-    }
     if (quit) end("quit");
     return !quit;
   }
@@ -171,23 +181,30 @@
   // deadline (animation frames come about every 16.7 ms), at most one frame each time.
   function tick(now) {
     if (!state.running) return;
+    const m = state.module;
     // A game's first frame is shown on the first animation frame there is; its deadline is then.
     if (state.starting) {
       state.starting = false;
-      state.pacer.start(now);
+      state.deadline = m._orbit_pacer_start(now);
     }
-    if (state.pending && now >= state.pacer.deadline - 8) {
-      const began = performance.now();
-      if (present(now) && playFrame()) state.pacer.advance(now);
-      state.work.push(performance.now() - began);
-      if (state.work.length > 4000) state.work.splice(0, 1000);
+    if (state.pending && now >= state.deadline - 8) {
+      if (present(now) && playFrame()) state.deadline = m._orbit_pacer_next(now);
     }
     if (state.running) requestAnimationFrame(tick);
+  }
+
+  // A game's play: its first frame now, then one frame each deadline, on animation frames.
+  function play() {
+    if (!playFrame()) return;
+    canvas.focus();
+    state.starting = true;
+    requestAnimationFrame(tick);
   }
 
   async function newGame(levels = window.orbitAskForLevels()) {
     const m = state.module;
     again.hidden = true;
+    withdrawPlans();
     showMessage("");
     state.ending = null;
     await loadLevels(m, levels);
@@ -197,11 +214,7 @@
     }
     forgetHolders();  // a new game reads nothing held before it
     state.running = true;
-    if (stepping) return;  // the test plays the first frame
-    if (!playFrame()) return;
-    canvas.focus();
-    state.starting = true;
-    requestAnimationFrame(tick);
+    play();
   }
 
   // Who holds each key: the keyboard ("key") and each pointer (a finger, a pen, a mouse)
@@ -212,7 +225,8 @@
   const pointers = new Map(); // pointerId -> the code of the control it holds
 
   function showHeld(code) {
-    pads.get(code)?.classList.toggle("held", (holders.get(code)?.size ?? 0) > 0);
+    for (const pad of pads)
+      if (keyCode(pad.dataset.key) === code) pad.classList.toggle("held", (holders.get(code)?.size ?? 0) > 0);
   }
   function take(code, holder) {
     if (!holders.has(code)) holders.set(code, new Set());
@@ -229,15 +243,16 @@
   function forgetHolders() {
     holders.clear();
     pointers.clear();
-    for (const code of pads.keys()) showHeld(code);
+    for (const pad of pads) pad.classList.remove("held");
   }
 
   // A release always releases. A press with Ctrl or Alt steers, as on the desktop (and the
   // browser does not also select or save the page); a press with Meta (Command, the Windows
   // key) is the system's: macOS sends no release for a key pressed with it.
   function onKey(event, down) {
-    const code = CODES[event.key];
-    if (code === undefined || !state.module) return;
+    if (!state.module) return;
+    const code = keyCode(event.key);
+    if (code < 0) return;
     if (!down) {
       letGo(code, "key");
       return;
@@ -280,11 +295,13 @@
 
   document.addEventListener("keydown", (e) => onKey(e, true));
   document.addEventListener("keyup", (e) => onKey(e, false));
-  for (const [code, pad] of pads) {
-    pad.addEventListener("pointerdown", (e) => onPointerDown(e, code));
+  for (const pad of pads) {
+    // The key's code from the game's table, once the module is there.
+    const code = () => (state.module ? keyCode(pad.dataset.key) : -1);
+    pad.addEventListener("pointerdown", (e) => onPointerDown(e, code()));
     for (const type of ["pointerup", "pointercancel", "pointerleave"])
-      pad.addEventListener(type, (e) => onPointerGone(e, code));
-    pad.addEventListener("pointermove", (e) => onPointerMove(e, code));
+      pad.addEventListener(type, (e) => onPointerGone(e, code()));
+    pad.addEventListener("pointermove", (e) => onPointerMove(e, code()));
     pad.addEventListener("contextmenu", (e) => e.preventDefault());
   }
 
@@ -325,23 +342,9 @@
     return {};
   }
 
-  // What tests and curious players can reach from the console.
+  // What curious players can reach from the console.
   window.orbit = {
     state,
-    // Stepping mode: plays and presents up to n frames with the keys as they are; returns
-    // the fingerprints of the frames presented.
-    step(n, hashing = true) {
-      const m = state.module;
-      m._orbit_hashing(hashing ? 1 : 0);
-      const hashes = [];
-      for (let i = 0; i < n && state.running; ++i) {
-        if (!playFrame()) break;
-        const goOn = present(performance.now());
-        if (hashing) hashes.push(m.UTF8ToString(m._orbit_frame_hash()));
-        if (!goOn) break;
-      }
-      return hashes;
-    },
     newGame,
     ready: createOrbit({ instantiateWasm }).then((m) => {
       state.module = m;
@@ -351,4 +354,4 @@
         navigator.serviceWorker.register("service-worker.js").catch(() => {});
     }),
   };
-})();
+@ORBIT_TEST_HOOKS@})();

@@ -47,7 +47,7 @@ async function levelFile(request) {
   }
 }
 
-// The rest of the page from the cache (the page itself whatever its query, as "?step"),
+// The rest of the page from the cache (the page itself whatever its query),
 // or from the network when this build did not keep it.
 async function pageFile(request) {
   const cache = await caches.open(CACHE);

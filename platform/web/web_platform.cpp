@@ -1,22 +1,25 @@
 // The browser platform: the game compiled to WebAssembly, driven by the page (orbit.js).
-// The page owns time and input: it feeds key events in, calls one frame at a time at each
-// frame's deadline, and puts the pixels the rasteriser drew on its canvas. Nothing here
-// waits or blocks; the rules are the same functions the desktop runs.
+// The page owns time and input: it feeds key events in, calls one frame at a time at the
+// deadline the game's pacer gives, and puts the pixels the rasteriser drew on its canvas.
+// Nothing here waits or blocks; the rules, the pacer, the key table, the endings' names, the
+// level files in memory and the recording of a game are the same code the desktop runs.
+#include "platform/web/web_platform.h"
+
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
+#include "game/input.h"
+#include "game/plan.h"
 #include "levels/level_file.h"
-#include "levels/stream.h"
+#include "levels/memory_files.h"
 #include "platform/drawing_platform.h"
-#include "render/frame_hash.h"
 #include "platform/keyboard.h"
+#include "platform/pacer.h"
 
 namespace {
 
@@ -32,7 +35,6 @@ class WebPlatform : public DrawingPlatform {
     void Flip() override {
         frame = &buffer_->Settled();
         changedAll = buffer_->TakeChanges(changes);
-        if (hashing) lastHash = FrameHash(*frame);
     }
     bool KeyDown(int code) override { return keys.Held(code); }
     int KeyHits(int code) override { return keys.TakePresses(code); }
@@ -41,34 +43,30 @@ class WebPlatform : public DrawingPlatform {
     const Canvas* frame = nullptr;  // the frame last presented
     bool changedAll = true;         // since the frame before it: everything, or `changes`
     std::vector<PixelBox> changes;
-    bool hashing = false;
-    uint64_t lastHash = 0;
 };
 
-// The level files as the page fetched them: their bytes, or why they could not be had.
-class FetchedLevelFiles : public LevelFiles {
+// The page's clock: the time of the animation frame being run, handed in by the page. The
+// page does the waiting (on animation frames), so the pacer never sleeps here.
+class PageClock : public Clock {
   public:
-    std::map<std::string, std::vector<uint8_t>> bytes;
-    std::map<std::string, std::string> errors;
-
-    std::unique_ptr<ByteStream> Open(const std::string& name) override {
-        if (auto e = errors.find(name); e != errors.end()) throw LevelOpenError(name, e->second);
-        auto it = bytes.find(name);
-        if (it == bytes.end()) throw LevelOpenError(name, "No such file or directory");
-        return std::make_unique<MemoryStream>(it->second);
-    }
+    uint64_t now = 0;
+    uint64_t NowMs() override { return now; }
+    void SleepUntilMs(uint64_t) override {}
 };
 
 struct Session {
     GameState state;
     WebPlatform platform;
     LiveInput keyboard;
+    RecordingInput recording{keyboard, state};  // the keys of this game, for its plans
 };
 
-FetchedLevelFiles files;
+MemoryLevelFiles files;
 std::unique_ptr<Session> session;
 std::string message;  // the text of the error that stopped the game, if one did
-char hashText[17];
+PageClock pageClock;
+FramePacer pacer(pageClock, kFramesPerSecond);
+std::string planText;  // the plan orbit_recorded_plan gave last
 
 // Runs a step of the game; errors the desktop would print become the page's message.
 template <typename F>
@@ -81,18 +79,25 @@ int Guarded(F step) {
     }
 }
 
+// A page's time (milliseconds, with a fraction) on the pacer's millisecond clock.
+uint64_t WholeMs(double now) {
+    return now > 0 ? static_cast<uint64_t>(now) : 0;
+}
+
 }  // namespace
+
+const Canvas* PresentedFrame() {
+    return session ? session->platform.frame : nullptr;
+}
 
 extern "C" {
 
-// The page hands over each level file before the game starts.
+// The page hands over each level file before the game starts, or why it could not be had.
 EMSCRIPTEN_KEEPALIVE void orbit_set_level(int level, const uint8_t* data, int size) {
-    files.errors.erase(std::to_string(level));
-    files.bytes[std::to_string(level)].assign(data, data + size);
+    files.Set(std::to_string(level), std::vector<uint8_t>(data, data + size));
 }
 EMSCRIPTEN_KEEPALIVE void orbit_set_level_error(int level, const char* reason) {
-    files.bytes.erase(std::to_string(level));
-    files.errors[std::to_string(level)] = reason;
+    files.SetError(std::to_string(level), reason);
 }
 
 // The most bytes of a level file the game can read: the page reads no further.
@@ -110,12 +115,12 @@ EMSCRIPTEN_KEEPALIVE int orbit_start() {
     });
 }
 
-// One frame up to its presenting; returns how it ended (the Ending's value, 0 for none) or
-// -1 with orbit_message() set.
+// One frame up to its presenting; returns how it ended (an Ending, named by
+// orbit_ending_name; 0 for none) or -1 with orbit_message() set.
 EMSCRIPTEN_KEEPALIVE int orbit_frame() {
     return Guarded([] {
         return static_cast<int>(
-            StepFrame(session->state, session->platform, files, session->keyboard));
+            StepFrame(session->state, session->platform, files, session->recording));
     });
 }
 
@@ -126,6 +131,25 @@ EMSCRIPTEN_KEEPALIVE int orbit_present() {
 
 EMSCRIPTEN_KEEPALIVE const char* orbit_message() {
     return message.c_str();
+}
+
+// The name of an ending orbit_frame returned: "quit", "obstacle" ...
+EMSCRIPTEN_KEEPALIVE const char* orbit_ending_name(int ending) {
+    return EndingName(static_cast<Ending>(ending));
+}
+
+// The game's pacer on the page's clock: the deadline of a game's first frame, given the time
+// it is shown, and of each next frame, given the time the one before was shown. The page
+// presents each frame on the animation frame nearest its deadline.
+EMSCRIPTEN_KEEPALIVE double orbit_pacer_start(double now) {
+    pageClock.now = WholeMs(now);
+    pacer.Start();
+    return static_cast<double>(pacer.deadline());
+}
+EMSCRIPTEN_KEEPALIVE double orbit_pacer_next(double now) {
+    pageClock.now = WholeMs(now);
+    pacer.Wait();
+    return static_cast<double>(pacer.deadline());
 }
 
 // The frame last presented, 640 x 640 RGBA, and the boxes that changed since the one before
@@ -140,6 +164,11 @@ EMSCRIPTEN_KEEPALIVE const int* orbit_changes() {
     return reinterpret_cast<const int*>(session->platform.changes.data());
 }
 
+// The game's code for a key by its KeyboardEvent.key name ("a", "A", "Escape"), or -1.
+EMSCRIPTEN_KEEPALIVE int orbit_key_code(const char* name) {
+    return GameKeyNamed(name);
+}
+
 // Keys as the page sees them, by the game's codes; a change of focus or visibility.
 EMSCRIPTEN_KEEPALIVE void orbit_key(int code, int down, int repeat) {
     if (!session) return;
@@ -152,22 +181,20 @@ EMSCRIPTEN_KEEPALIVE void orbit_focus_changed() {
     if (session) session->platform.keys.FocusChanged();
 }
 
-// Fingerprints of presented frames, for the tests that compare platforms.
-EMSCRIPTEN_KEEPALIVE void orbit_hashing(int on) {
-    session->platform.hashing = on != 0;
+// The last game's keys as it was played, a plan for each level it reached (orbit-level's plan
+// format: `play --plan` replays it, `render --plan` draws its track): how many levels, and
+// the text of the plan of level `level` (1 for the first).
+EMSCRIPTEN_KEEPALIVE int orbit_recorded_levels() {
+    return session ? static_cast<int>(session->recording.ByLevel().size()) : 0;
 }
-EMSCRIPTEN_KEEPALIVE const char* orbit_frame_hash() {
-    static const char digits[] = "0123456789abcdef";
-    const uint64_t h = session->platform.lastHash;
-    for (int i = 0; i < 16; ++i) hashText[i] = digits[(h >> (60 - 4 * i)) & 15];
-    hashText[16] = 0;
-    return hashText;
-}
-
-// The player's position as the rules compute it, to compare the maths libraries of builds.
-EMSCRIPTEN_KEEPALIVE int orbit_position(float angle, int radius, int axis) {
-    const Point p = PlayerPosition(angle, radius);
-    return axis == 0 ? p.x : p.y;
+EMSCRIPTEN_KEEPALIVE const char* orbit_recorded_plan(int level) {
+    planText.clear();
+    if (session) {
+        const std::vector<std::vector<FrameInput>> levels = session->recording.ByLevel();
+        if (level >= 1 && static_cast<size_t>(level) <= levels.size())
+            planText = PlanToText(PlanOf(levels[level - 1]));
+    }
+    return planText.c_str();
 }
 
 }  // extern "C"

@@ -1,4 +1,4 @@
-#include "tools/plan.h"
+#include "game/plan.h"
 
 #include <sstream>
 #include <stdexcept>
