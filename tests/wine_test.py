@@ -123,16 +123,16 @@ def scripted_games(folder):
     for game in games:
         key = re.sub(r"\W+", "-", game["name"])
         files = []
-        for n, spec in enumerate(game["levels"], 1):
+        for n, wanted in enumerate(game["levels"], 1):
             path = os.path.join(folder, f"{key}-{n}")
-            if "shipped" in spec:
-                with open(os.path.join(NATIVE, str(spec["shipped"])), "rb") as f:
+            if "shipped" in wanted:
+                with open(os.path.join(NATIVE, str(wanted["shipped"])), "rb") as f:
                     data = f.read()
                 with open(path, "wb") as f:
-                    f.write(data[:len(data) - spec.get("short_by", 0)])
+                    f.write(data[:len(data) - wanted.get("short_by", 0)])
             else:
                 with open(path + ".txt", "w") as f:
-                    f.write(spec["text"])
+                    f.write(wanted["text"])
                 subprocess.run([tool, "pack", path + ".txt", path], check=True, **QUIET)
             files.append(path)
         plan = os.path.join(folder, key + ".plan")

@@ -169,13 +169,13 @@ function scriptedGames() {
   return games.map((game) => [game.name, () => {
     const dir = fs.mkdtempSync(path.join(root, "fixture-"));
     const levels = {};
-    game.levels.forEach((spec, i) => {
+    game.levels.forEach((wanted, i) => {
       const file = path.join(dir, String(i + 1));
-      if ("shipped" in spec) {
-        const bytes = fs.readFileSync(path.join(BUILD, String(spec.shipped)));
-        fs.writeFileSync(file, bytes.subarray(0, bytes.length - (spec.short_by ?? 0)));
+      if ("shipped" in wanted) {
+        const bytes = fs.readFileSync(path.join(BUILD, String(wanted.shipped)));
+        fs.writeFileSync(file, bytes.subarray(0, bytes.length - (wanted.short_by ?? 0)));
       } else {
-        fs.writeFileSync(file + ".txt", spec.text);
+        fs.writeFileSync(file + ".txt", wanted.text);
         execFileSync(ORBIT_LEVEL, ["pack", file + ".txt", file]);
       }
       levels[i + 1] = fs.readFileSync(file);
