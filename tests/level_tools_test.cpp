@@ -12,11 +12,11 @@
 #include <random>
 
 #include "game/game.h"
+#include "game/plan.h"
 #include "levels/level_text.h"
 #include "levels/memory_files.h"
 #include "platform/headless.h"
 #include "tools/check.h"
-#include "tools/plan.h"
 #include "tools/png.h"
 #include "tools/render.h"
 #include "tools/solver.h"

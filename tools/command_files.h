@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/plan.h"
 #include "levels/level_file.h"
 #include "render/canvas.h"
-#include "tools/plan.h"
 
 bool CannotRead(const std::string& path, const std::string& reason);
 

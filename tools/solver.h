@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "game/constants.h"
+#include "game/plan.h"
 #include "levels/level_file.h"
-#include "tools/plan.h"
 
 // How far a search has come, for a caller that shows it (a terminal, a browser editor).
 struct SolveProgress {
