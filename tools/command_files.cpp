@@ -6,6 +6,7 @@
 #include "levels/level_text.h"
 #include "tools/files.h"
 #include "tools/png.h"
+#include "tools/reports.h"
 
 namespace {
 
@@ -36,26 +37,11 @@ bool LoadLevelFile(const std::string& path, Level& level) {
     uintmax_t size = 0;
     std::string error;
     if (!ReadFileBounded(path, kLargestLevelFile, raw, size, error)) return CannotRead(path, error);
-    size_t trailing = 0;
-    try {
-        level = DecodeLevel(std::vector<uint8_t>(raw.begin(), raw.end()), &trailing);
-    } catch (const LevelFileError& e) {
-        std::cerr << "orbit-level: " << path << " " << e.what() << "\n";
-        // A level maker may well have given the text the level file is made from.
-        if (!raw.empty() && IsLevelText(raw))
-            std::cerr << "orbit-level: " << path
-                      << " reads as a level text; pack it into a level file first\n";
-        return false;
-    }
-    // The bytes past what was read count too: the file's size tells, where it has one.
-    const size_t used = raw.size() - trailing;
-    if (size == kSizeUnknown)
-        std::cerr << "warning: " << path << " has more than " << trailing
-                  << " bytes after its last entry; the game ignores them\n";
-    else if (size > used)
-        std::cerr << "warning: " << path << " has " << size - used
-                  << " bytes after its last entry; the game ignores them\n";
-    return true;
+    std::string errors, warnings;
+    const bool read = ReadLevelBytes(path, raw, size == kSizeUnknown ? kUnknownSize : size, level,
+                                     errors, warnings);
+    std::cerr << errors << warnings;
+    return read;
 }
 
 // Writes output files (path, bytes), all or none; never one of the command's inputs.
@@ -77,10 +63,6 @@ bool WriteOutputs(const std::vector<std::pair<std::string, std::string>>& files,
 bool WriteOutput(const std::string& path, const std::string& bytes,
                  const std::vector<std::string>& inputs) {
     return WriteOutputs({{path, bytes}}, inputs);
-}
-
-std::string Count(size_t n, const char* thing) {
-    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
 }
 
 // Reads a key plan file; reports a problem and returns false when it cannot.
@@ -105,7 +87,7 @@ bool LoadLevelArgument(const std::string& path, Level& level) {
     try {
         level = ParseLevelText(bytes);
     } catch (const LevelTextError& e) {
-        std::cerr << path << ":" << e.line() << ": " << e.problem() << "\n";
+        std::cerr << LevelTextProblem(path, e);
         return false;
     }
     return true;

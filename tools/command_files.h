@@ -11,6 +11,7 @@
 #include "game/plan.h"
 #include "levels/level_file.h"
 #include "render/canvas.h"
+#include "tools/reports.h"  // Count
 
 bool CannotRead(const std::string& path, const std::string& reason);
 
@@ -37,6 +38,3 @@ bool WriteOutput(const std::string& path, const std::string& bytes,
 // Writes a picture as PNG.
 bool WritePicture(const Canvas& canvas, const std::string& path,
                   const std::vector<std::string>& inputs);
-
-// "1 coin", "2 coins".
-std::string Count(size_t n, const char* thing);

@@ -27,6 +27,7 @@
 #include "tools/files.h"
 #include "tools/play.h"
 #include "tools/render.h"
+#include "tools/reports.h"
 #include "tools/solver.h"
 #include "tools/track.h"
 
@@ -129,7 +130,7 @@ int Pack(const Arguments& a) {
     try {
         level = ParseLevelText(text);
     } catch (const LevelTextError& e) {
-        std::cerr << source << ":" << e.line() << ": " << e.problem() << "\n";
+        std::cerr << LevelTextProblem(source, e);
         return 1;
     }
     const std::vector<uint8_t> bytes = EncodeLevel(level);
@@ -147,13 +148,8 @@ int Check(const Arguments& a) {
     const std::string& path = a.paths[0];
     Level level;
     if (!LoadLevelFile(path, level)) return 1;
-    const std::vector<std::string> warnings = CheckLevel(level);
-    for (const std::string& w : warnings) std::cout << path << ": " << w << "\n";
-    if (warnings.empty())
-        std::cout << path << ": " << Count(static_cast<size_t>(level.Coins), "coin") << " and "
-                  << Count(level.Objects.size() - static_cast<size_t>(level.Coins), "obstacle")
-                  << "; nothing to warn about\n";
-    return warnings.empty() ? 0 : 1;
+    std::cout << CheckReport(path, level);
+    return CheckLevel(level).empty() ? 0 : 1;
 }
 
 // The level alone, or with the track of a plan played from the start given.
@@ -217,23 +213,6 @@ class ProgressLine {
     size_t width_ = 0;
 };
 
-// Why a search ended early, in words.
-std::string LimitReason(SolveResult::Limit limit) {
-    switch (limit) {
-        case SolveResult::States:
-            return "the bound on states was reached";
-        case SolveResult::Time:
-            return "the time limit ran out";
-        case SolveResult::Memory:
-            return "memory ran out";
-        case SolveResult::Stopped:
-            return "it was stopped";
-        case SolveResult::None:
-            break;
-    }
-    return "";
-}
-
 int Solve(const Arguments& a) {
     // One plan file for one level; PLAN.1 and PLAN.2 for two, both or neither.
     std::vector<std::string> planFiles;
@@ -270,49 +249,8 @@ int Solve(const Arguments& a) {
         const bool stopped = stopSearch.load();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        char timing[96];
-        std::snprintf(timing, sizeof timing, "(%zu states, %.2f s)", r.states, seconds);
-        char time[32];
-        std::snprintf(time, sizeof time, "(%.2f s)", seconds);
-
-        if (r.status == SolveResult::GaveUp) {
-            if (r.limit == SolveResult::Memory)
-                std::cout << path << ": gave up: out of memory after " << r.states << " states "
-                          << time << "\n";
-            else if (r.limit == SolveResult::Time)
-                std::cout << path << ": gave up: the time limit ran out after " << r.states
-                          << " states " << time << "\n";
-            else if (r.limit == SolveResult::Stopped)
-                std::cout << path << ": stopped after " << r.states << " states " << time
-                          << "; no plan found yet\n";
-            else
-                std::cout << path << ": gave up after " << r.states << " states " << time << "\n";
-            return 4;
-        }
-        if (r.status == SolveResult::NoPlan && r.blockedAtStart) {
-            std::cout << path << ": no plan: the player touches an obstacle in the first frame, "
-                      << "whatever the keys\n";
-            return 3;
-        }
-        if (r.status == SolveResult::NoPlan && r.unreachableCoin >= 0) {
-            const TCoin& coin = levels[i].Objects[static_cast<size_t>(r.unreachableCoin)];
-            std::cout << path << ": no plan: no way of playing touches coin "
-                      << r.unreachableCoin + 1 << " at (" << coin.X << ", " << coin.Y
-                      << ") without touching an obstacle before the level times out " << timing
-                      << "\n";
-            return 3;
-        }
-        if (r.status == SolveResult::NoPlan) {
-            std::cout << path << ": no plan collects every coin before the level times out "
-                      << timing << "\n";
-            return 3;
-        }
-        char next[128];
-        std::snprintf(next, sizeof next, "next level starts with --angle %.9g --radius %d", r.angle,
-                      r.radius);
-        std::cout << path << ": won in frame " << r.plan.size() << " " << timing;
-        if (!r.proven) std::cout << ", not proven shortest: " << LimitReason(r.limit);
-        std::cout << "\n" << PlanSummary(r.plan) << "\n" << next << "\n";
+        std::cout << SolveVerdict(path, levels[i], r, seconds);
+        if (r.status != SolveResult::Won) return SolveStatus(r);
         plans.push_back(r.plan);
         options.angle = r.angle;
         options.radius = r.radius;

@@ -1,0 +1,107 @@
+#include "tools/reports.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "tools/check.h"
+
+std::string Count(size_t n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+std::string CheckReport(const std::string& name, const Level& level) {
+    std::string out;
+    const std::vector<std::string> warnings = CheckLevel(level);
+    for (const std::string& w : warnings) out += name + ": " + w + "\n";
+    if (warnings.empty())
+        out += name + ": " + Count(static_cast<size_t>(level.Coins), "coin") + " and " +
+               Count(level.Objects.size() - static_cast<size_t>(level.Coins), "obstacle") +
+               "; nothing to warn about\n";
+    return out;
+}
+
+std::string LevelTextProblem(const std::string& name, const LevelTextError& e) {
+    return name + ":" + std::to_string(e.line()) + ": " + e.problem() + "\n";
+}
+
+bool ReadLevelBytes(const std::string& name, const std::string& bytes, uintmax_t size, Level& level,
+                    std::string& errors, std::string& warnings) {
+    size_t trailing = 0;
+    try {
+        level = DecodeLevel(std::vector<uint8_t>(bytes.begin(), bytes.end()), &trailing);
+    } catch (const LevelFileError& e) {
+        errors = "orbit-level: " + name + " " + e.what() + "\n";
+        // A level maker may well have given the text the level file is made from.
+        if (!bytes.empty() && IsLevelText(bytes))
+            errors += "orbit-level: " + name +
+                      " reads as a level text; pack it into a level file first\n";
+        return false;
+    }
+    // The bytes past what was read count too: the file's size tells, where it has one.
+    const size_t used = bytes.size() - trailing;
+    if (size == kUnknownSize)
+        warnings = "warning: " + name + " has more than " + std::to_string(trailing) +
+                   " bytes after its last entry; the game ignores them\n";
+    else if (size > used)
+        warnings = "warning: " + name + " has " + std::to_string(size - used) +
+                   " bytes after its last entry; the game ignores them\n";
+    return true;
+}
+
+std::string LimitReason(SolveResult::Limit limit) {
+    switch (limit) {
+        case SolveResult::States:
+            return "the bound on states was reached";
+        case SolveResult::Time:
+            return "the time limit ran out";
+        case SolveResult::Memory:
+            return "memory ran out";
+        case SolveResult::Stopped:
+            return "it was stopped";
+        case SolveResult::None:
+            break;
+    }
+    return "";
+}
+
+std::string SolveVerdict(const std::string& name, const Level& level, const SolveResult& r,
+                         double seconds) {
+    char timing[96];
+    std::snprintf(timing, sizeof timing, "(%zu states, %.2f s)", r.states, seconds);
+    char time[32];
+    std::snprintf(time, sizeof time, "(%.2f s)", seconds);
+    const std::string states = std::to_string(r.states);
+    if (r.status == SolveResult::GaveUp) {
+        if (r.limit == SolveResult::Memory)
+            return name + ": gave up: out of memory after " + states + " states " + time + "\n";
+        if (r.limit == SolveResult::Time)
+            return name + ": gave up: the time limit ran out after " + states + " states " + time +
+                   "\n";
+        if (r.limit == SolveResult::Stopped)
+            return name + ": stopped after " + states + " states " + time + "; no plan found yet\n";
+        return name + ": gave up after " + states + " states " + time + "\n";
+    }
+    if (r.status == SolveResult::NoPlan && r.blockedAtStart)
+        return name +
+               ": no plan: the player touches an obstacle in the first frame, whatever the "
+               "keys\n";
+    if (r.status == SolveResult::NoPlan && r.unreachableCoin >= 0) {
+        const TCoin& coin = level.Objects[static_cast<size_t>(r.unreachableCoin)];
+        return name + ": no plan: no way of playing touches coin " +
+               std::to_string(r.unreachableCoin + 1) + " at (" + std::to_string(coin.X) + ", " +
+               std::to_string(coin.Y) +
+               ") without touching an obstacle before the level times out " + timing + "\n";
+    }
+    if (r.status == SolveResult::NoPlan)
+        return name + ": no plan collects every coin before the level times out " + timing + "\n";
+    char next[128];
+    std::snprintf(next, sizeof next, "next level starts with --angle %.9g --radius %d", r.angle,
+                  r.radius);
+    std::string out = name + ": won in frame " + std::to_string(r.plan.size()) + " " + timing;
+    if (!r.proven) out += ", not proven shortest: " + LimitReason(r.limit);
+    return out + "\n" + PlanSummary(r.plan) + "\n" + next + "\n";
+}
+
+int SolveStatus(const SolveResult& r) {
+    return r.status == SolveResult::GaveUp ? 4 : r.status == SolveResult::NoPlan ? 3 : 0;
+}

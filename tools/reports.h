@@ -1,0 +1,43 @@
+#pragma once
+
+// What orbit-level says, as text: the report of check, the verdict of solve, the errors of
+// pack and of a level file's bytes. orbit-level prints them, and the level editor in the
+// browser shows them, from this one place, so that both say the same words.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "levels/level_file.h"
+#include "levels/level_text.h"
+#include "tools/solver.h"
+
+// "1 coin", "2 coins".
+std::string Count(size_t n, const char* thing);
+
+// check's report on the level called `name`: a line for each warning, or one line saying
+// there is nothing to warn about.
+std::string CheckReport(const std::string& name, const Level& level);
+
+// pack's report of a fault in the level text called `name`: "NAME:LINE: problem".
+std::string LevelTextProblem(const std::string& name, const LevelTextError& e);
+
+// A level file's bytes read as orbit-level reads them: `bytes` holds at most a whole level
+// file's worth, `size` is the whole file's size (kUnknownSize: more than `bytes`, how many not
+// known). On success the level is set and `warnings` tells of bytes after the last entry; on
+// failure `errors` tells why (too short; and that it reads as a level text when it does), and
+// the level is left as it was. Each text is whole lines.
+inline constexpr uintmax_t kUnknownSize = UINTMAX_MAX;
+bool ReadLevelBytes(const std::string& name, const std::string& bytes, uintmax_t size, Level& level,
+                    std::string& errors, std::string& warnings);
+
+// Why a search ended early, in words: "the time limit ran out".
+std::string LimitReason(SolveResult::Limit limit);
+
+// solve's verdict on the level called `name`, searched for `seconds`: "won in frame N (...)"
+// with the plan's summary and where the next level starts, "no plan ..." or "gave up ...".
+std::string SolveVerdict(const std::string& name, const Level& level, const SolveResult& r,
+                         double seconds);
+
+// solve's exit status for a verdict: 0 won, 3 no plan, 4 gave up.
+int SolveStatus(const SolveResult& r);
