@@ -8,13 +8,6 @@
 #include "tools/png.h"
 #include "tools/reports.h"
 
-namespace {
-
-// How much a level text or a plan file may hold: far more than any real one.
-constexpr size_t kMostTextBytes = 1 << 20;
-
-}  // namespace
-
 bool CannotRead(const std::string& path, const std::string& reason) {
     std::cerr << "orbit-level: cannot read " << path << ": " << reason << "\n";
     return false;

@@ -33,9 +33,6 @@
 
 namespace {
 
-// How long solve searches a level unless told otherwise, in seconds.
-constexpr double kDefaultTimeLimit = 10.0;
-
 int Usage(const std::string& problem);
 
 // A finite number that fits a 32-bit float; -0 and values too small for one are 0.

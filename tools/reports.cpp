@@ -48,6 +48,25 @@ bool ReadLevelBytes(const std::string& name, const std::string& bytes, uintmax_t
     return true;
 }
 
+bool ReadLevelOrText(const std::string& name, const std::string& bytes, uintmax_t size,
+                     Level& level, std::string& errors, std::string& warnings) {
+    if (size > kMostTextBytes) {
+        errors = "orbit-level: cannot read " + name +
+                 ": larger than 1 MiB, too large for a level text\n";
+        return false;
+    }
+    if (!IsLevelText(bytes))
+        return ReadLevelBytes(name, bytes.substr(0, kLargestLevelFile), size, level, errors,
+                              warnings);
+    try {
+        level = ParseLevelText(bytes);
+    } catch (const LevelTextError& e) {
+        errors = LevelTextProblem(name, e);
+        return false;
+    }
+    return true;
+}
+
 std::string LimitReason(SolveResult::Limit limit) {
     switch (limit) {
         case SolveResult::States:

@@ -31,6 +31,16 @@ inline constexpr uintmax_t kUnknownSize = UINTMAX_MAX;
 bool ReadLevelBytes(const std::string& name, const std::string& bytes, uintmax_t size, Level& level,
                     std::string& errors, std::string& warnings);
 
+// How much a level text or a plan file may hold: far more than any real one.
+inline constexpr size_t kMostTextBytes = 1 << 20;
+
+// A level given as either a level file or a level text, as `play` takes it: the first
+// kMostTextBytes bytes (or fewer) of a file of `size` bytes. A text is parsed with pack's
+// errors, a file read as ReadLevelBytes reads it; a file larger than a text may be is refused
+// as orbit-level refuses it. The level is left as it was on failure.
+bool ReadLevelOrText(const std::string& name, const std::string& bytes, uintmax_t size,
+                     Level& level, std::string& errors, std::string& warnings);
+
 // Why a search ended early, in words: "the time limit ran out".
 std::string LimitReason(SolveResult::Limit limit);
 

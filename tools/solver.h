@@ -17,6 +17,10 @@ struct SolveProgress {
     size_t bestFrames = 0;  // the frames of the best winning plan found so far; 0: none yet
 };
 
+// How long `orbit-level solve` (and the level editor) searches a level unless told
+// otherwise, in seconds.
+inline constexpr double kDefaultTimeLimit = 10.0;
+
 struct SolveOptions {
     float angle = 0.0f;             // Angle when the level is loaded
     int32_t radius = kStartRadius;  // Radius when the level is loaded

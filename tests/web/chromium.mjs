@@ -1,0 +1,14 @@
+// Headless Chromium as the browser tests start it: the system's Chromium, with nothing in
+// the background that could take the machine's time or slow a page behind another.
+import puppeteer from "puppeteer-core";
+
+export function launchChromium() {
+  return puppeteer.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    protocolTimeout: 120000,
+    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", "--disable-quic",
+           "--disable-background-timer-throttling", "--disable-renderer-backgrounding"],
+  });
+}
