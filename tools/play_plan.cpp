@@ -11,26 +11,7 @@
 #include "levels/memory_files.h"
 #include "platform/sdl_platform.h"
 #include "tools/play.h"
-
-namespace {
-
-const char* Describe(Ending ending) {
-    switch (ending) {
-        case Ending::Quit:
-            return "Esc was pressed";
-        case Ending::SpeedOut:
-            return "the speed ran out";
-        case Ending::Obstacle:
-            return "an obstacle was touched";
-        case Ending::GameComplete:
-            return "every coin of both levels was taken";
-        case Ending::None:
-            break;
-    }
-    return "?";
-}
-
-}  // namespace
+#include "tools/reports.h"
 
 int PlayPlan(const Level& one, const Level& two, const Plan& plan, std::vector<Plan>* recorded) {
     std::fesetenv(FE_DFL_ENV);  // the game's arithmetic, whatever this process inherited
@@ -50,7 +31,7 @@ int PlayPlan(const Level& one, const Level& two, const Plan& plan, std::vector<P
                 recorded->push_back(PlanOf(level));
         }
         std::printf("the game ended in frame %zu, in level %d: %s", frame, state.Level,
-                    Describe(ending));
+                    EndingInWords(ending));
         if (!plan.empty()) std::printf(" (the plan has %zu frames)", plan.size());
         std::printf("\n");
         return 0;

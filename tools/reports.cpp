@@ -67,6 +67,22 @@ bool ReadLevelOrText(const std::string& name, const std::string& bytes, uintmax_
     return true;
 }
 
+const char* EndingInWords(Ending ending) {
+    switch (ending) {
+        case Ending::Quit:
+            return "Esc was pressed";
+        case Ending::SpeedOut:
+            return "the speed ran out";
+        case Ending::Obstacle:
+            return "an obstacle was touched";
+        case Ending::GameComplete:
+            return "every coin of both levels was taken";
+        case Ending::None:
+            break;
+    }
+    return "?";
+}
+
 std::string LimitReason(SolveResult::Limit limit) {
     switch (limit) {
         case SolveResult::States:

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/rules.h"
 #include "levels/level_file.h"
 #include "levels/level_text.h"
 #include "tools/solver.h"
@@ -40,6 +41,9 @@ inline constexpr size_t kMostTextBytes = 1 << 20;
 // as orbit-level refuses it. The level is left as it was on failure.
 bool ReadLevelOrText(const std::string& name, const std::string& bytes, uintmax_t size,
                      Level& level, std::string& errors, std::string& warnings);
+
+// How a game ended, as `play` says it: "every coin of both levels was taken".
+const char* EndingInWords(Ending ending);
 
 // Why a search ended early, in words: "the time limit ran out".
 std::string LimitReason(SolveResult::Limit limit);

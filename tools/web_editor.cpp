@@ -255,8 +255,9 @@ EMSCRIPTEN_KEEPALIVE const Pixel* editor_watch_pixels() {
 EMSCRIPTEN_KEEPALIVE int editor_watch_level() {
     return watch ? watch->state.Level : 0;
 }
-EMSCRIPTEN_KEEPALIVE const char* editor_ending_name(int ending) {
-    return EndingName(static_cast<Ending>(ending));
+// How the game ended, in `orbit-level play`'s words.
+EMSCRIPTEN_KEEPALIVE const char* editor_ending_words(int ending) {
+    return EndingInWords(static_cast<Ending>(ending));
 }
 
 }  // extern "C"

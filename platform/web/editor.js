@@ -464,7 +464,7 @@
       if (pixels) put(pixels);
       $("watching").textContent = `level ${m._editor_watch_level()}, frame ${frames}`;
       if (result !== 0) {
-        const how = result < 0 ? m.UTF8ToString(m._editor_message()) : m.UTF8ToString(m._editor_ending_name(result));
+        const how = result < 0 ? m.UTF8ToString(m._editor_message()) : m.UTF8ToString(m._editor_ending_words(result));
         return stopWatching(`the game ended in frame ${frames}, in level ${m._editor_watch_level()}: ${how}`, false);
       }
       requestAnimationFrame(tick);

@@ -1,0 +1,436 @@
+// The level editor (build-web/web/editor.html) in a real headless Chromium, driven with real
+// mouse and key events, against the desktop build's orbit-level: the bytes of edited levels
+// against `pack`, the warnings against `check`, the verdicts and plans against `solve`, the
+// track against `render --plan` pixel for pixel, errors of opened files against `dump` and
+// `pack`; the page drawing on while a long search runs in its worker, and cancelled; share
+// links both ways.
+//   ORBIT_PLAYERS_WEB_DIR=build-web/web ORBIT_BUILD_DIR=build node --test tests/web/editor_test.mjs
+// With ORBIT_EDITOR_SCREENSHOT=docs/editor.png it also saves a picture of the editor.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { launchChromium } from "./chromium.mjs";
+
+const WEB = path.resolve(process.env.ORBIT_PLAYERS_WEB_DIR ?? "build-web/web");
+const BUILD = path.resolve(process.env.ORBIT_BUILD_DIR ?? "build");
+const ORBIT_LEVEL = path.join(BUILD, "orbit-level");
+const SHOT = process.env.ORBIT_EDITOR_SCREENSHOT;
+const FIXTURES = new URL("../fixtures/", import.meta.url);
+const EMPTY = Buffer.from([0, 0]);
+
+let server, base, root, browser;
+const MIME = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+               ".png": "image/png" };
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(WEB, "editor-web.wasm")),
+            `no editor in ${WEB}: run scripts/web.sh --build`);
+  root = fs.mkdtempSync(path.join(os.tmpdir(), "orbit-editor-"));
+  server = http.createServer((req, res) => {
+    const file = path.join(WEB, decodeURIComponent(new URL(req.url, "http://x").pathname));
+    if (!file.startsWith(WEB + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404);
+      return res.end();
+    }
+    res.writeHead(200, { "Content-Type": MIME[path.extname(file)] ?? "application/octet-stream" });
+    res.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  base = `http://127.0.0.1:${server.address().port}`;
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (root) fs.rmSync(root, { recursive: true, force: true });
+});
+
+// --- the command line ---
+
+// orbit-level run in a fresh folder holding `files` (name -> bytes or text).
+function cli(args, files = {}) {
+  const dir = fs.mkdtempSync(path.join(root, "cli-"));
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
+  const run = spawnSync(ORBIT_LEVEL, args, { cwd: dir, encoding: "utf8" });
+  return { ...run, dir };
+}
+function pack(text) {
+  const run = cli(["pack", "level.txt", "level"], { "level.txt": text });
+  assert.equal(run.status, 0, run.stderr);
+  return fs.readFileSync(path.join(run.dir, "level"));
+}
+// Timings differ from run to run: "(N states, 0.12 s)" keeps its states, loses its seconds.
+const untimed = (text) => text.replace(/\d+\.\d\d s\)/g, "T s)");
+
+// --- the page ---
+
+const b64 = (bytes) => Buffer.from(bytes).toString("base64url");
+const fragment = (one, two) => `#1=${b64(one)}&2=${b64(two)}`;
+
+async function openEditor(one = EMPTY, two = EMPTY) {
+  const page = await browser.newPage();
+  await page.bringToFront();
+  await page.setViewport({ width: 1200, height: 900 });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => m.type() === "error" && errors.push(`console: ${m.text()}`));
+  page.errors = errors;
+  await page.goto(`${base}/editor.html${fragment(one, two)}`);
+  await page.waitForFunction(() => window.editor);
+  await page.evaluate(() => window.editor.ready);
+  return page;
+}
+
+const bytesOf = async (page, level) =>
+  Buffer.from(await page.evaluate((n) => [...window.editor.levelBytes(n)], level));
+const textOf = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
+
+// Where an arena pixel is on the screen.
+async function at(page, x, y) {
+  const box = await (await page.$("#overlay")).boundingBox();
+  return [box.x + ((x + 0.5) * box.width) / 640, box.y + ((y + 0.5) * box.height) / 640];
+}
+async function click(page, x, y, { shift = false } = {}) {
+  if (shift) await page.keyboard.down("Shift");
+  await page.mouse.click(...(await at(page, x, y)));
+  if (shift) await page.keyboard.up("Shift");
+}
+async function drag(page, [x0, y0], [x1, y1]) {
+  await page.mouse.move(...(await at(page, x0, y0)));
+  await page.mouse.down();
+  await page.mouse.move(...(await at(page, (x0 + x1) / 2, (y0 + y1) / 2)));
+  await page.mouse.move(...(await at(page, x1, y1)));
+  await page.mouse.up();
+}
+async function keys(page, ...names) {
+  for (const name of names) {
+    const parts = name.split("+");
+    for (const k of parts.slice(0, -1)) await page.keyboard.down(k);
+    await page.keyboard.press(parts.at(-1));
+    for (const k of parts.slice(0, -1).reverse()) await page.keyboard.up(k);
+  }
+}
+
+describe("editing", () => {
+  test("objects placed, moved, deleted and reordered with the mouse and keys give pack's bytes", async () => {
+    const page = await openEditor();
+    await click(page, 100, 100); // coin A
+    await click(page, 200, 150); // coin B
+    await click(page, 400, 400, { shift: true }); // obstacle C
+    await page.click('input[name="tool"][value="obstacle"]');
+    await click(page, 500, 200); // obstacle D
+    await page.click('input[name="tool"][value="coin"]');
+    await click(page, 300, 500); // coin E: after the coins, before the obstacles
+    await drag(page, [100, 100], [150, 120]); // A moved
+    assert.equal(await textOf(page, "pointer"), "(150, 120)");
+    await click(page, 200, 150); // B selected ...
+    await keys(page, "Delete"); // ... and gone
+    await click(page, 400, 400); // C selected, nudged by the keys
+    await keys(page, "ArrowRight", "ArrowRight", "ArrowRight", "ArrowUp", "Shift+ArrowDown");
+    await keys(page, "Control+z", "Control+y", "Control+z", "Control+Shift+Z");
+    // E put before A in the list, by its entry and the button.
+    await page.click("#objects li:nth-child(2) button");
+    await page.click("#earlier");
+    const want = "coin 300 500\ncoin 150 120\nobstacle 403 409\nobstacle 500 200\n";
+    assert.deepEqual(await bytesOf(page, 1), pack(want));
+    assert.deepEqual(await page.$$eval("#objects button", (b) => b.map((e) => e.textContent)),
+                     ["coin 1 at (300, 500)", "coin 2 at (150, 120)", "obstacle 1 at (403, 409)",
+                      "obstacle 2 at (500, 200)"]);
+    assert.equal(await page.evaluate(() => window.editor.levelText(1)),
+                 cli(["dump", "1"], { 1: pack(want) }).stdout);
+    // Every edit undone, one at a time, is the empty level again; level 2 was never touched.
+    for (let i = 0; i < 13; ++i) await keys(page, "Control+z");
+    assert.deepEqual(await bytesOf(page, 1), EMPTY);
+    assert.deepEqual(await bytesOf(page, 2), EMPTY);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("the keyboard alone adds, nudges and deletes, on level 2", async () => {
+    const page = await openEditor();
+    await page.focus('input[name="level"][value="2"]');
+    await keys(page, "Space");
+    await page.focus("#add-obstacle");
+    await keys(page, "Enter");
+    await page.focus("#add-coin");
+    await keys(page, "Enter");
+    await page.focus("#overlay");
+    await keys(page, "Shift+ArrowUp", "Shift+ArrowUp", "ArrowLeft");
+    await page.focus("#add-coin");
+    await keys(page, "Enter");
+    await page.focus("#overlay");
+    await keys(page, "Delete");
+    assert.deepEqual(await bytesOf(page, 2), pack("coin 319 300\nobstacle 320 320\n"));
+    assert.deepEqual(await bytesOf(page, 1), EMPTY);
+    await page.close();
+  });
+});
+
+// --- check ---
+
+const WARNED = [
+  ["nothing to warn about", "coin 320 100\nobstacle 500 320\n"],
+  ["a coin outside the arena, no orbit reaches it", "coin 5 5\ncoin 320 200\n"],
+  ["an obstacle on the start position", "coin 320 100\nobstacle 335 320\n"],
+  ["an obstacle on the starting ring", "coin 320 100\nobstacle 320 340\n"],
+  ["no coins", "obstacle 600 600\n"],
+  ["a coin past the window", "coin 65535 700\nobstacle 320 100\nobstacle 9000 2\n"],
+];
+
+describe("check", () => {
+  test("the warnings are check's for levels that give each warning", async () => {
+    const page = await openEditor();
+    for (const [name, text] of WARNED) {
+      const bytes = pack(text);
+      await page.evaluate((b) => window.editor.openBytes(1, "1", new Uint8Array(b)), [...bytes]);
+      assert.equal(await textOf(page, "warnings"), cli(["check", "1"], { 1: bytes }).stdout, name);
+    }
+    await page.close();
+  });
+
+  test("the warnings follow every edit", async () => {
+    const page = await openEditor(pack("coin 320 100\n"));
+    await click(page, 335, 320, { shift: true }); // on the start position
+    assert.equal(await textOf(page, "warnings"),
+                 cli(["check", "1"], { 1: pack("coin 320 100\nobstacle 335 320\n") }).stdout);
+    await drag(page, [335, 320], [320, 338]); // onto the starting ring
+    assert.equal(await textOf(page, "warnings"),
+                 cli(["check", "1"], { 1: pack("coin 320 100\nobstacle 320 338\n") }).stdout);
+    await keys(page, "Delete");
+    assert.equal(await textOf(page, "warnings"),
+                 cli(["check", "1"], { 1: pack("coin 320 100\n") }).stdout);
+    await page.close();
+  });
+});
+
+// --- solve ---
+
+// The page's canvas against a PNG that orbit-level drew: the pixels that differ.
+async function differingPixels(page, png) {
+  return page.evaluate(async (bytes) => {
+    const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: "image/png" }));
+    const canvas = new OffscreenCanvas(640, 640);
+    const c = canvas.getContext("2d");
+    c.drawImage(bitmap, 0, 0);
+    const want = c.getImageData(0, 0, 640, 640).data;
+    const got = document.getElementById("picture").getContext("2d").getImageData(0, 0, 640, 640).data;
+    let differ = 0;
+    for (let i = 0; i < want.length; i += 4)
+      if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) ++differ;
+    return differ;
+  }, [...png]);
+}
+
+// The frames a plan file holds.
+const planFrames = (text) => text.split("\n").filter((l) => /^[AS-] \d+$/.test(l))
+  .reduce((n, l) => n + Number(l.split(" ")[1]), 0);
+
+async function solveInPage(page) {
+  await page.click("#solve");
+  await page.waitForFunction(() => !window.editor.state.solve, { timeout: 60000, polling: 50 });
+}
+
+const shipped = (n) => fs.readFileSync(path.join(BUILD, String(n)));
+const SOLVED = [
+  ["the shipped levels", () => [shipped(1), shipped(2)]],
+  ["won, and level 2 from where level 1 ends", () =>
+    [pack("coin 320 200\n"), pack("coin 500 320\nobstacle 320 100\n")]],
+  ["no plan: level 1 blocked at the start", () => [pack("coin 320 100\nobstacle 335 320\n"), shipped(2)]],
+  ["no plan in level 2: a coin no way of playing reaches", () =>
+    [pack("coin 320 200\n"), pack("coin 320 40\nobstacle 320 15\nobstacle 295 40\nobstacle 345 40\nobstacle 320 65\n")]],
+];
+
+describe("solve", () => {
+  for (const [name, levels] of SOLVED) {
+    test(`${name}: solve's verdict and plans, render's track`, async () => {
+      const [one, two] = levels();
+      const want = cli(["solve", "1", "2", "--plan-out", "plan"], { 1: one, 2: two });
+      const page = await openEditor(one, two);
+      await solveInPage(page);
+      assert.equal(untimed(await textOf(page, "verdict")), untimed(want.stdout));
+      const plans = await page.evaluate(() => window.editor.state.plans);
+      for (const level of [1, 2]) {
+        const file = path.join(want.dir, `plan.${level}`);
+        if (!want.stdout.includes(`\n${level}: won in frame `) && !want.stdout.startsWith(`${level}: won in frame `)) {
+          assert.equal(plans[level], undefined);
+          continue;
+        }
+        // solve writes both plan files or neither; the page keeps each level's plan.
+        const planText = fs.existsSync(file) ? fs.readFileSync(file, "utf8") : null;
+        if (planText !== null) assert.equal(plans[level].plan, planText);
+        fs.writeFileSync(file, plans[level].plan);
+        // Level 2's track from where level 1's plan ends, as solve said.
+        const start = level === 1 ? [] : want.stdout.split("\n")[2].match(/--angle \S+ --radius \S+/)[0].split(" ");
+        const drawn = cli(["render", String(level), "track.png", "--plan", file, ...start], { 1: one, 2: two });
+        assert.equal(drawn.status, 0, drawn.stderr);
+        await page.click(`input[name="level"][value="${level}"]`);
+        assert.equal(await differingPixels(page, fs.readFileSync(path.join(drawn.dir, "track.png"))), 0,
+                     `level ${level}'s track`);
+      }
+      // The plans watched (when short enough to watch in a test): the game itself plays them
+      // to the last coin of level 2, in the frames solve said.
+      const frames = want.status === 0 &&
+        Object.values(plans).map((p) => planFrames(p.plan)).reduce((n, m) => n + m, 0);
+      if (frames && frames < 600) {
+        await page.click("#watch");
+        await page.waitForFunction(() => document.getElementById("watching").textContent.startsWith("the game ended"),
+                                   { timeout: 30000 });
+        assert.match(await textOf(page, "watching"), new RegExp(`^the game ended in frame ${frames}, in level 2: `));
+        assert.match(await textOf(page, "watching"), /every coin of both levels was taken$/);
+      }
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test("the page keeps drawing during a long search, and cancel ends it", async () => {
+    const slow = pack(fs.readFileSync(new URL("slow_level.txt", FIXTURES), "utf8"));
+    const page = await openEditor(slow, EMPTY);
+    await page.evaluate(() => {
+      window.gaps = [];
+      let last = performance.now();
+      const frame = (now) => {
+        window.gaps.push(now - last);
+        last = now;
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    });
+    await page.click("#solve");
+    await page.waitForFunction(() => /^level 1: frame \d+/.test(document.getElementById("progress").textContent),
+                               { timeout: 20000, polling: 50 });
+    await page.evaluate(() => (window.gaps = []));
+    await new Promise((r) => setTimeout(r, 2500));
+    const { gaps, solving } = await page.evaluate(() => ({ gaps: window.gaps, solving: !!window.editor.state.solve }));
+    assert.ok(solving, "the search ended before it could be watched");
+    assert.ok(gaps.length > 100, `${gaps.length} animation frames in 2.5 s`);
+    assert.ok(Math.max(...gaps) <= 50, `a gap of ${Math.max(...gaps).toFixed(1)} ms: ${gaps.map((g) => g.toFixed(0)).join(" ")}`);
+    await page.click("#cancel");
+    assert.equal(await textOf(page, "progress"), "cancelled");
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await textOf(page, "progress"), "cancelled");
+    assert.equal(await textOf(page, "verdict"), "");
+    assert.equal(await page.$eval("#solve", (b) => b.disabled), false);
+    assert.equal(await page.$eval("#cancel", (b) => b.disabled), true);
+    // The next search runs in a new worker.
+    await page.evaluate((b) => window.editor.openBytes(1, "1", new Uint8Array(b)), [...pack("coin 320 200\n")]);
+    await solveInPage(page);
+    assert.match(await textOf(page, "verdict"), /^1: won in frame \d+/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+// --- files and links ---
+
+describe("files", () => {
+  const BAD = [
+    ["a level file too short for its counts", "short", Buffer.from([2, 0, 1]), ["dump", "short"]],
+    ["a level text with a fault", "bad.txt", "coin 320 100\ncoin 1\n", ["pack", "bad.txt", "out"]],
+    ["a level text with an unknown word", "2.txt", "# two\nstar 1 2\n", ["pack", "2.txt", "out"]],
+  ];
+  test("opening a bad level file or text shows the command line's error and keeps the level", async () => {
+    const kept = pack("coin 320 100\nobstacle 500 320\n");
+    const page = await openEditor(kept, kept);
+    for (const [name, file, bytes, args] of BAD) {
+      const dir = fs.mkdtempSync(path.join(root, "bad-"));
+      fs.writeFileSync(path.join(dir, file), bytes);
+      const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open")]);
+      await chooser.accept([path.join(dir, file)]);
+      await page.waitForFunction(() => document.getElementById("message").textContent !== "");
+      const want = cli(args, { [file]: bytes });
+      assert.notEqual(want.status, 0);
+      assert.equal(await textOf(page, "message"), want.stderr, name);
+      assert.deepEqual(await bytesOf(page, 1), kept, name);
+      assert.deepEqual(await bytesOf(page, 2), kept, name);
+      await page.evaluate(() => (document.getElementById("message").textContent = ""));
+    }
+    await page.close();
+  });
+
+  test("dropped files go to the level they are named for; a trailing byte is warned of as dump does", async () => {
+    const page = await openEditor();
+    const one = Buffer.concat([pack("coin 100 320\n"), Buffer.from([7])]);
+    const two = "coin 320 540\nobstacle 320 560\n";
+    await page.evaluate(async (files) => {
+      const transfer = new DataTransfer();
+      for (const [name, bytes] of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      document.getElementById("stage").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
+    }, [["1", [...one]], ["2.txt", [...Buffer.from(two)]]]);
+    await page.waitForFunction(() => window.editor.state.levels[2].length === 2);
+    assert.deepEqual(await bytesOf(page, 1), one.subarray(0, one.length - 1));
+    assert.deepEqual(await bytesOf(page, 2), pack(two));
+    assert.equal(await textOf(page, "message"), cli(["dump", "1"], { 1: one }).stderr);
+    await page.close();
+  });
+});
+
+describe("links", () => {
+  test("a share link carries both levels and opens in the editor as they were", async () => {
+    const page = await openEditor(shipped(1), EMPTY);
+    await page.click('input[name="level"][value="2"]');
+    await click(page, 320, 100);
+    await click(page, 100, 320, { shift: true });
+    const link = await page.$eval("#link", (e) => e.value);
+    const url = new URL(link);
+    assert.equal(url.pathname, "/index.html");
+    const fields = new URLSearchParams(url.hash.slice(1));
+    assert.match(url.hash, /^#1=[A-Za-z0-9_-]+&2=[A-Za-z0-9_-]+$/);
+    assert.deepEqual(Buffer.from(fields.get("1"), "base64url"), shipped(1));
+    assert.deepEqual(Buffer.from(fields.get("2"), "base64url"), pack("coin 320 100\nobstacle 100 320\n"));
+    const again = await browser.newPage();
+    await again.goto(`${base}/editor.html${url.hash}`);
+    await again.waitForFunction(() => window.editor);
+    await again.evaluate(() => window.editor.ready);
+    assert.deepEqual(await bytesOf(again, 1), shipped(1));
+    assert.deepEqual(await bytesOf(again, 2), pack("coin 320 100\nobstacle 100 320\n"));
+    await again.close();
+    await page.close();
+  });
+
+  // The game's page reads such a link's levels (its own work, beside this page's): until it
+  // does, this case is listed as to do rather than failed.
+  const gamePlaysLinks = /location\.hash/.test(fs.readFileSync(path.join(WEB, "orbit.js"), "utf8"));
+  test("the game's page plays the levels of the editor's link", { todo: !gamePlaysLinks && "the game's page does not read links yet" }, async () => {
+    const one = pack("coin 200 200\nobstacle 450 450\n");
+    const page = await openEditor(one, pack("coin 500 500\n"));
+    const game = await browser.newPage();
+    await game.bringToFront();
+    await game.goto(await page.$eval("#link", (e) => e.value));
+    // The first frame shows the link's coin and obstacle, not those of the level files beside
+    // the page (the shipped level 1 has a coin at (320, 150)).
+    await game.waitForFunction(() => {
+      const d = document.getElementById("game").getContext("2d").getImageData(0, 0, 640, 640).data;
+      const rgb = (x, y) => [...d.subarray((y * 640 + x) * 4, (y * 640 + x) * 4 + 3)].join();
+      return rgb(200, 200) === "255,255,0" && rgb(450, 450) === "255,0,0" && rgb(320, 150) !== "255,255,0";
+    }, { timeout: 10000, polling: 100 });
+    await game.close();
+    await page.close();
+  });
+
+  test("a link with a level that is not a level file says so as dump does", async () => {
+    const page = await browser.newPage();
+    await page.goto(`${base}/editor.html#1=${b64([3, 0, 1, 2])}&2=${b64(EMPTY)}`);
+    await page.waitForFunction(() => window.editor);
+    await page.evaluate(() => window.editor.ready);
+    assert.equal(await textOf(page, "message"), cli(["dump", "1"], { 1: Buffer.from([3, 0, 1, 2]) }).stderr);
+    await page.close();
+  });
+});
+
+if (SHOT) {
+  test("a picture of the editor, with level 1 solved and its track", async () => {
+    const page = await openEditor(shipped(1), shipped(2));
+    await page.setViewport({ width: 1180, height: 680 });
+    await solveInPage(page);
+    await click(page, 420, 320);
+    await page.mouse.move(...(await at(page, 470, 250)));
+    await page.screenshot({ path: SHOT });
+    await page.close();
+  });
+}
