@@ -47,12 +47,15 @@ async function levelFile(request) {
   }
 }
 
-// The rest of the page from the cache (the page itself whatever its query),
-// or from the network when this build did not keep it.
+// The rest of the page from the cache (the game's page itself whatever its query),
+// or from the network when this build did not keep it: other pages beside the game's (the
+// level editor) are never answered with the game's.
 async function pageFile(request) {
   const cache = await caches.open(CACHE);
-  const key = request.mode === "navigate" ? here("./") : request;
-  return (await cache.match(key, { ignoreSearch: request.mode === "navigate" })) ??
+  const url = new URL(request.url);
+  const game = request.mode === "navigate" &&
+               [here("./"), here("index.html")].includes(url.origin + url.pathname);
+  return (await cache.match(game ? here("./") : request, { ignoreSearch: game })) ??
          fetch(request);
 }
 

@@ -31,7 +31,8 @@ before(async () => {
             `no editor in ${WEB}: run scripts/web.sh --build`);
   root = fs.mkdtempSync(path.join(os.tmpdir(), "orbit-editor-"));
   server = http.createServer((req, res) => {
-    const file = path.join(WEB, decodeURIComponent(new URL(req.url, "http://x").pathname));
+    let file = path.join(WEB, decodeURIComponent(new URL(req.url, "http://x").pathname));
+    if (file === WEB + path.sep) file = path.join(WEB, "index.html");
     if (!file.startsWith(WEB + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
       return res.end();
@@ -419,6 +420,22 @@ describe("links", () => {
     await page.waitForFunction(() => window.editor);
     await page.evaluate(() => window.editor.ready);
     assert.equal(await textOf(page, "message"), cli(["dump", "1"], { 1: Buffer.from([3, 0, 1, 2]) }).stderr);
+    await page.close();
+  });
+});
+
+describe("beside the game", () => {
+  test("once the game's page has installed its service worker, the editor is still the editor", async () => {
+    const page = await browser.newPage();
+    await page.goto(`${base}/index.html`);
+    await page.waitForFunction(() => window.orbit);
+    await page.evaluate(() => window.orbit.ready);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.goto(`${base}/editor.html${fragment(shipped(1), EMPTY)}`);
+    await page.waitForFunction(() => window.editor, { timeout: 10000 });
+    await page.evaluate(() => window.editor.ready);
+    assert.deepEqual(await bytesOf(page, 1), shipped(1));
+    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
     await page.close();
   });
 });
