@@ -10,6 +10,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
+import zlib from "node:zlib";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
@@ -19,6 +20,7 @@ const WEB = path.resolve(process.env.ORBIT_PLAYERS_WEB_DIR ?? "build-web/web");
 const BUILD = path.resolve(process.env.ORBIT_BUILD_DIR ?? "build");
 const ORBIT_LEVEL = path.join(BUILD, "orbit-level");
 const SHOT = process.env.ORBIT_EDITOR_SCREENSHOT;
+const FIGURES = process.env.ORBIT_EDITOR_FIGURES; // measure the editor's download and solve times
 const FIXTURES = new URL("../fixtures/", import.meta.url);
 const EMPTY = Buffer.from([0, 0]);
 
@@ -439,6 +441,55 @@ describe("beside the game", () => {
     await page.close();
   });
 });
+
+if (FIGURES) {
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const BENCH_40 = spawnSync("python3", ["-c", "import solver_bench as b; print(b.level_text(40, 1), end='')"],
+                             { cwd: new URL("../../bench/", import.meta.url), encoding: "utf8" }).stdout;
+  const seconds = (text) => [...text.matchAll(/states, (\d+\.\d\d) s\)/g)].map((m) => Number(m[1]));
+
+  test("figures: the editor's download, and solve in the page against orbit-level", async (t) => {
+    // Every file the page and its worker load, as the server sent them, and compressed.
+    const page = await browser.newPage();
+    const files = new Map();
+    page.on("response", async (r) => {
+      const name = new URL(r.url()).pathname.slice(1);
+      if (r.ok()) files.set(name, (await r.buffer()).length);
+    });
+    await page.goto(`${base}/editor.html`);
+    await page.waitForFunction(() => window.editor);
+    await page.evaluate(() => window.editor.ready);
+    await solveInPage(page);
+    let raw = 0, gz = 0;
+    for (const [name, size] of [...files].sort()) {
+      const bytes = fs.readFileSync(path.join(WEB, name));
+      assert.equal(bytes.length, size);
+      const packed = zlib.gzipSync(bytes, { level: 9 }).length;
+      raw += size;
+      gz += packed;
+      t.diagnostic(`${name}: ${size} bytes, ${packed} gzipped`);
+    }
+    t.diagnostic(`the editor's download: ${raw} bytes, ${gz} gzipped, in ${files.size} files`);
+    // Each level's search, as the verdicts time it: the median of five, in the page and native.
+    const levels = [["the shipped levels", shipped(1), shipped(2)],
+                    ["40 coins (bench/solver_bench.py size 40, seed 1)", pack(BENCH_40), EMPTY]];
+    for (const [name, one, two] of levels) {
+      const inPage = [], native = [];
+      await page.evaluate((a, b) => {
+        window.editor.openBytes(1, "1", new Uint8Array(a));
+        window.editor.openBytes(2, "2", new Uint8Array(b));
+      }, [...one], [...two]);
+      for (let i = 0; i < 5; ++i) {
+        await solveInPage(page);
+        inPage.push(seconds(await textOf(page, "verdict")));
+        native.push(seconds(cli(["solve", "1", "2"], { 1: one, 2: two }).stdout));
+      }
+      const each = (runs) => runs[0].map((_, level) => median(runs.map((r) => r[level])).toFixed(2)).join(" s, ");
+      t.diagnostic(`${name}: the page ${each(inPage)} s; orbit-level ${each(native)} s`);
+    }
+    await page.close();
+  });
+}
 
 if (SHOT) {
   test("a picture of the editor, with level 1 solved and its track", async () => {
