@@ -120,6 +120,16 @@ async function keys(page, ...names) {
 }
 
 describe("editing", () => {
+  test("a level holds 255 coins and 255 obstacles: one more is refused and the level kept", async () => {
+    const full = Buffer.concat([Buffer.from([255, 255]), Buffer.alloc(4 * 510, 1)]);
+    const page = await openEditor(full);
+    await click(page, 320, 200);
+    await click(page, 320, 200, { shift: true });
+    assert.deepEqual(await bytesOf(page, 1), full);
+    assert.equal(await textOf(page, "message"), "A level holds at most 255 coins and 255 obstacles.");
+    await page.close();
+  });
+
   test("objects placed, moved, deleted and reordered with the mouse and keys give pack's bytes", async () => {
     const page = await openEditor();
     await click(page, 100, 100); // coin A

@@ -824,9 +824,10 @@ test("a 2000-frame run: main-thread time per frame and the download", async () =
   assert.equal(ending, "speed-out");
   assert.equal(presents.length, 1999);
   const sorted = [...work].sort((a, b) => a - b);
-  // The download is the players' page's.
+  // The download is the players' page's (not the level editor's files beside it).
   const size = (f) => fs.statSync(path.join(PLAYERS_WEB, f)).size;
-  const files = fs.readdirSync(PLAYERS_WEB).filter((f) => f !== "1" && f !== "2").sort();
+  const files = fs.readdirSync(PLAYERS_WEB)
+    .filter((f) => f !== "1" && f !== "2" && !f.startsWith("editor")).sort();
   const total = files.reduce((s, f) => s + size(f), 0);
   console.log(`main thread per frame: median ${sorted[sorted.length >> 1].toFixed(3)} ms, ` +
               `worst ${sorted.at(-1).toFixed(3)} ms over ${work.length} frames; ` +
