@@ -145,8 +145,9 @@ int Check(const Arguments& a) {
     const std::string& path = a.paths[0];
     Level level;
     if (!LoadLevelFile(path, level)) return 1;
-    std::cout << CheckReport(path, level);
-    return CheckLevel(level).empty() ? 0 : 1;
+    const std::vector<std::string> warnings = CheckLevel(level);
+    std::cout << CheckReport(path, level, warnings);
+    return warnings.empty() ? 0 : 1;
 }
 
 // The level alone, or with the track of a plan played from the start given.

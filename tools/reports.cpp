@@ -9,9 +9,9 @@ std::string Count(size_t n, const char* thing) {
     return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
 }
 
-std::string CheckReport(const std::string& name, const Level& level) {
+std::string CheckReport(const std::string& name, const Level& level,
+                        const std::vector<std::string>& warnings) {
     std::string out;
-    const std::vector<std::string> warnings = CheckLevel(level);
     for (const std::string& w : warnings) out += name + ": " + w + "\n";
     if (warnings.empty())
         out += name + ": " + Count(static_cast<size_t>(level.Coins), "coin") + " and " +

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/rules.h"
 #include "levels/level_file.h"
@@ -16,9 +17,10 @@
 // "1 coin", "2 coins".
 std::string Count(size_t n, const char* thing);
 
-// check's report on the level called `name`: a line for each warning, or one line saying
-// there is nothing to warn about.
-std::string CheckReport(const std::string& name, const Level& level);
+// check's report on the level called `name`, given its warnings (CheckLevel): a line for each
+// warning, or one line saying there is nothing to warn about.
+std::string CheckReport(const std::string& name, const Level& level,
+                        const std::vector<std::string>& warnings);
 
 // pack's report of a fault in the level text called `name`: "NAME:LINE: problem".
 std::string LevelTextProblem(const std::string& name, const LevelTextError& e);

@@ -39,6 +39,7 @@ std::string text;              // the text a call returned last
 std::vector<uint8_t> bytes;    // the bytes editor_encode made last
 std::vector<int32_t> objects;  // the objects editor_objects listed last
 SolveResult solved;            // the last search's result
+size_t warnings = 0;           // the warnings editor_check found last
 
 Level& Edited(int level) {
     return levels[level == 2 ? 1 : 0];
@@ -134,11 +135,14 @@ EMSCRIPTEN_KEEPALIVE const char* editor_message() {
 }
 
 // `orbit-level check` of the level called `name`: its warnings, or that there are none.
+// editor_warning_count: how many warnings that report gave (0: the all-clear line).
 EMSCRIPTEN_KEEPALIVE const char* editor_check(int level, const char* name) {
-    return Said(CheckReport(name, Edited(level)));
+    const std::vector<std::string> found = CheckLevel(Edited(level));
+    warnings = found.size();
+    return Said(CheckReport(name, Edited(level), found));
 }
-EMSCRIPTEN_KEEPALIVE int editor_warning_count(int level) {
-    return static_cast<int>(CheckLevel(Edited(level)).size());
+EMSCRIPTEN_KEEPALIVE int editor_warning_count() {
+    return static_cast<int>(warnings);
 }
 
 // The picture `orbit-level render` draws of the level, 640 x 640 RGBA.

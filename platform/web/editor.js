@@ -159,7 +159,8 @@
     const text = withText(String(state.shown), (at) => m.UTF8ToString(m._editor_check(state.shown, at)));
     const box = $("warnings");
     box.textContent = text;
-    box.classList.toggle("none", m._editor_warning_count(state.shown) === 0);
+    box.classList.toggle("none", m._editor_warning_count() === 0);
+    state.warningsStale = false;
   }
 
   function shareLink() {
@@ -168,12 +169,19 @@
     $("editor-link").href = fragment;
   }
 
+  // Everything the levels show, after an edit. check takes a while on a level of many coins
+  // (a tenth of a second for 70), so while an object is dragged the warnings wait for the
+  // drag to end: the drag is one edit.
   function refresh() {
     drawPicture();
     drawOverlay();
     drawList();
-    drawWarnings();
+    if (drag) state.warningsStale = true;
+    else drawWarnings();
     shareLink();
+    showWatch();
+  }
+  function showWatch() {
     $("watch").disabled = !(state.plans[1] && state.plans[2] && state.solvedRevision === state.revision);
   }
 
@@ -311,6 +319,7 @@
   window.addEventListener("mouseup", () => {
     drag = null;
     state.mergeKey = null;
+    if (state.warningsStale) drawWarnings();
   });
 
   function toolIsObstacle() {
@@ -393,7 +402,8 @@
     $("progress").textContent = "solving…";
     $("solve").disabled = true;
     $("cancel").disabled = false;
-    refresh();
+    drawPicture();
+    showWatch();
     worker.onmessage = ({ data }) => {
       if (state.solve !== solving) return;
       if (data.type === "progress") {
@@ -412,7 +422,8 @@
         state.solvedRevision = solving.revision;
         if (solving.revision !== state.revision)
           $("verdict").textContent = `${state.verdicts}(the levels were edited during the search: its track is not shown)`;
-        refresh();
+        drawPicture();
+        showWatch();
       }
     };
     worker.postMessage({ levels: [levelBytes(1), levelBytes(2)], timeLimit: state.module._editor_default_time_limit() });
