@@ -182,7 +182,8 @@
     showWatch();
   }
   function showWatch() {
-    $("watch").disabled = !(state.plans[1] && state.plans[2] && state.solvedRevision === state.revision);
+    $("watch").disabled = !state.watching &&
+      !(state.plans[1] && state.plans[2] && state.solvedRevision === state.revision);
   }
 
   // --- editing ---
@@ -198,6 +199,7 @@
   // Makes an edit of the shown level: `change` alters its list; the module takes it, or the
   // edit is refused (more than a level file holds) and nothing changes.
   function edit(change, { merge = null } = {}) {
+    if (state.watching) stopWatching("");
     const before = snapshot();
     change(state.levels[state.shown]);
     if (hand(state.shown) < 0) {
@@ -217,6 +219,7 @@
   function stepBack(from, to) {
     const s = from.pop();
     if (!s) return;
+    if (state.watching) stopWatching("");
     to.push({ ...snapshot(), level: s.level, objects: state.levels[s.level].map((o) => ({ ...o })) });
     state.levels[s.level] = s.objects;
     hand(s.level);
@@ -486,6 +489,7 @@
     state.watching = null;
     $("watch").textContent = "Watch the plans";
     $("watching").textContent = text;
+    showWatch();
     if (redraw) drawPicture();
   }
   $("watch").addEventListener("click", watch);
@@ -518,6 +522,7 @@
     const result = withText(name, (at) => withBytes(bytes, (data) => m._editor_open(level, at, data, bytes.length, size)));
     const said = m.UTF8ToString(m._editor_message());
     if (result < 0) return { ok: false, said };
+    if (state.watching) stopWatching("");
     const before = { level, objects: state.levels[level], selected: -1 };
     take(level);
     state.undo.push(before);

@@ -396,6 +396,11 @@ describe("links", () => {
     assert.match(url.hash, /^#1=[A-Za-z0-9_-]+&2=[A-Za-z0-9_-]+$/);
     assert.deepEqual(Buffer.from(fields.get("1"), "base64url"), shipped(1));
     assert.deepEqual(Buffer.from(fields.get("2"), "base64url"), pack("coin 320 100\nobstacle 100 320\n"));
+    // Play opens the game's page on that link.
+    const [target] = await Promise.all([browser.waitForTarget((t) => t.url().includes("/index.html#")),
+                                        page.click("#play")]);
+    assert.equal(target.url(), link);
+    await (await target.page())?.close();
     const again = await browser.newPage();
     await again.goto(`${base}/editor.html${url.hash}`);
     await again.waitForFunction(() => window.editor);
