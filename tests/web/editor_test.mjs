@@ -346,6 +346,7 @@ describe("files", () => {
     ["a level file too short for its counts", "short", Buffer.from([2, 0, 1]), ["dump", "short"]],
     ["a level text with a fault", "bad.txt", "coin 320 100\ncoin 1\n", ["pack", "bad.txt", "out"]],
     ["a level text with an unknown word", "2.txt", "# two\nstar 1 2\n", ["pack", "2.txt", "out"]],
+    ["a text larger than 1 MiB", "big.txt", `coin 320 100\n#${"x".repeat(1 << 20)}\n`, ["pack", "big.txt", "out"]],
   ];
   test("opening a bad level file or text shows the command line's error and keeps the level", async () => {
     const kept = pack("coin 320 100\nobstacle 500 320\n");
