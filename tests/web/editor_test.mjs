@@ -195,6 +195,35 @@ const WARNED = [
   ["a coin past the window", "coin 65535 700\nobstacle 320 100\nobstacle 9000 2\n"],
 ];
 
+describe("the keyboard alone", () => {
+  test("Tab reaches every control, and each has a name", async () => {
+    const page = await openEditor(pack("coin 320 100\nobstacle 500 320\n"));
+    const controls = await page.$$eval("#overlay, button:not([disabled]), input:not([disabled]), a[href]",
+                                       (all) => all.map((e) => e.id || e.textContent || e.name));
+    const reached = new Set();
+    for (let i = 0; i < 3 * controls.length && reached.size < controls.length; ++i) {
+      await keys(page, "Tab");
+      reached.add(await page.evaluate(() => {
+        const e = document.activeElement;
+        return e.id || e.textContent || e.name;
+      }));
+    }
+    // Radio buttons are one stop a group, their arrows move within it.
+    const missing = controls.filter((c) => !reached.has(c) && c !== "level" && c !== "tool");
+    assert.deepEqual(missing, []);
+    const snapshot = await page.accessibility.snapshot();
+    const unnamed = [];
+    const walk = (n) => {
+      if (["button", "radio", "checkbox", "textbox", "spinbutton", "link", "application"].includes(n.role) && !n.name?.trim())
+        unnamed.push(n.role);
+      (n.children ?? []).forEach(walk);
+    };
+    walk(snapshot);
+    assert.deepEqual(unnamed, []);
+    await page.close();
+  });
+});
+
 describe("check", () => {
   test("the warnings are check's for levels that give each warning", async () => {
     const page = await openEditor();
