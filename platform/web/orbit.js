@@ -21,7 +21,6 @@
     module: null,
     running: false, // a game is on
     pending: false, // a frame is computed and waits for its deadline
-    starting: false, // the game's first frame waits for the first animation frame
     ending: null, // how the last game ended: the game's name for it ("quit" ...), or "error"
     message: "",
     deadline: 0, // when the waiting frame is due, by the game's pacer
@@ -181,24 +180,25 @@
   // deadline (animation frames come about every 16.7 ms), at most one frame each time.
   function tick(now) {
     if (!state.running) return;
-    const m = state.module;
-    // A game's first frame is shown on the first animation frame there is; its deadline is then.
-    if (state.starting) {
-      state.starting = false;
-      state.deadline = m._orbit_pacer_start(now);
-    }
-    if (state.pending && now >= state.deadline - 8) {
-      if (present(now) && playFrame()) state.deadline = m._orbit_pacer_next(now);
-    }
+    if (state.pending && now >= state.deadline - 8) presentAndPlay(now);
     if (state.running) requestAnimationFrame(tick);
   }
 
-  // A game's play: its first frame now, then one frame each deadline, on animation frames.
+  // Presents the waiting frame at `now` and plays the next, due a frame's time after it.
+  function presentAndPlay(now) {
+    if (present(now) && playFrame()) state.deadline = state.module._orbit_pacer_next(now);
+  }
+
+  // A game's play: its first frame is put on the canvas at once, not on the next animation
+  // frame (up to 17 ms later), and the pacer counts from that moment; then one frame each
+  // deadline, on animation frames.
   function play() {
     if (!playFrame()) return;
+    const now = performance.now();
+    state.deadline = state.module._orbit_pacer_start(now);
+    presentAndPlay(now);
     canvas.focus();
-    state.starting = true;
-    requestAnimationFrame(tick);
+    if (state.running) requestAnimationFrame(tick);
   }
 
   async function newGame(levels = window.orbitAskForLevels()) {
