@@ -13,6 +13,10 @@
 
   const canvas = document.getElementById("game");
   const context = canvas.getContext("2d");
+  // The canvas's own pixels are made now, while the module and the level files are on their
+  // way: the first drawing on a canvas makes them (about 1.6 MB), and the first frame's would
+  // otherwise wait for it.
+  context.clearRect(0, 0, 1, 1);
   const messageBox = document.getElementById("message");
   const again = document.getElementById("again");
   const keysBox = document.getElementById("keys");

@@ -86,7 +86,11 @@ before(async () => {
     protocolTimeout: 120000,
     args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync", "--disable-quic",
-           "--disable-background-timer-throttling", "--disable-renderer-backgrounding"],
+           "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+           // Headless Chromium otherwise makes its own address bar's drop-down (a page of its
+           // own, about 1.5 s of processor time) for every new browser context, while the
+           // page under test loads: a player's browser has its window up already.
+           "--disable-features=PreloadTopChromeWebUI,WebUIOmniboxPopup"],
   });
 });
 
@@ -773,7 +777,8 @@ test("a linked page plays offline, asking nothing of the network for its levels"
 });
 
 // Five loads of the players' page, each a new player's (no cache, no service worker): when the
-// first frame is put on the canvas, after the navigation's start and after DOMContentLoaded.
+// first frame is on the canvas (its putImageData has returned), after the navigation's start
+// and after DOMContentLoaded.
 test("the first frame, as a new player loads the page", async () => {
   const url = site("first-frame", { 1: fs.readFileSync(path.join(BUILD, "1")),
                                     2: fs.readFileSync(path.join(BUILD, "2")) }, PLAYERS_WEB);
@@ -786,8 +791,9 @@ test("the first frame, as a new player loads the page", async () => {
     await page.evaluateOnNewDocument(() => {
       const put = CanvasRenderingContext2D.prototype.putImageData;
       CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        const result = put.apply(this, args);
         window.firstFrameAt ??= performance.now();
-        return put.apply(this, args);
+        return result;
       };
     });
     await page.goto(url);
