@@ -59,24 +59,6 @@
     messageBox.textContent = text;
   }
 
-  // A level file's bytes, no more than a level can hold (as the desktop reads it): a server
-  // that answers with something endless is not waited for.
-  async function readAtMost(response, limit) {
-    const out = new Uint8Array(limit);
-    if (!response.body) return out.subarray(0, 0);
-    const reader = response.body.getReader();
-    let length = 0;
-    while (length < limit) {
-      const { done, value } = await reader.read();
-      if (done) return out.subarray(0, length);
-      const take = Math.min(value.length, limit - length);
-      out.set(value.subarray(0, take), length);
-      length += take;
-    }
-    reader.cancel().catch(() => {});
-    return out;
-  }
-
   // A shared link: the page's address with "#1=<level file 1>&2=<level file 2>", each the
   // file's bytes in unpadded base64url (RFC 4648, section 5); other names are passed over.
   // Returns the bytes of both, or the first level it cannot give and why.
@@ -115,27 +97,26 @@
     return first ?? window.orbitAskForLevels();
   }
 
-  // Hands the game both level files: each a fetch's answer (a Response, or the Error that
-  // stopped it) or a link's bytes. The game reads them as it reads files on the desktop.
+  // Hands the game both level files: each a file's bytes (fetched by index.html, or from a
+  // link), or why it could not be had (a server's refusal, an Error). The game reads no more
+  // than a level can hold, as it reads files on the desktop.
   async function loadLevels(m, answers) {
     for (const [index, answer] of answers.entries()) {
       const level = index + 1;
       let reason = null;
       try {
-        const response = await answer;
-        if (response instanceof Error) throw response;
-        if (response instanceof Uint8Array || response.ok) {
-          const bytes = response instanceof Uint8Array
-            ? response.subarray(0, m._orbit_largest_level_file())
-            : await readAtMost(response, m._orbit_largest_level_file());
+        const given = await answer;
+        if (given instanceof Error) throw given;
+        if (given instanceof Uint8Array) {
+          const bytes = given.subarray(0, m._orbit_largest_level_file());
           const at = m._malloc(Math.max(1, bytes.length));
           m.HEAPU8.set(bytes, at);
           m._orbit_set_level(level, at, bytes.length);
           m._free(at);
           continue;
         }
-        reason = response.status === 404 ? "No such file or directory"
-                                          : `HTTP ${response.status} ${response.statusText}`.trim();
+        reason = given.status === 404 ? "No such file or directory"
+                                       : `HTTP ${given.status} ${given.statusText}`.trim();
       } catch (e) {
         reason = String(e.message || e);
       }
