@@ -1,7 +1,8 @@
 // The browser build in a real headless Chromium: the page's frames against the desktop
 // build's for the same key scripts, play in real time (steering, Esc, losing the focus,
-// pacing), a recorded game replayed, the game's error texts on the page, the figures of a
-// long run, and the players' page without any of the tests' additions.
+// pacing), a recorded game replayed, the game's error texts on the page, levels from a
+// shared link in the page's address, the figures of a long run and of the first frame, and
+// the players' page without any of the tests' additions.
 //
 // It loads the tests' page (build-web/test/, with stepping and fingerprints) and looks into
 // the players' page beside it (build-web/web/); scripts/web.sh --build makes both.
