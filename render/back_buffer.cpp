@@ -1,7 +1,7 @@
 #include "render/back_buffer.h"
 
 BackBuffer::BackBuffer(int width, int height, PixelLayout layout)
-    : canvas_(width, height, layout), backdrop_(width, height, layout) {}
+    : canvas_(width, height, layout, Canvas::Unfilled{}) {}
 
 void BackBuffer::Changed(const PixelBox& box) {
     constexpr size_t kMostAreas = 64;  // past that, sending everything is as cheap
@@ -75,20 +75,27 @@ void BackBuffer::Draw(const Shape& shape) {
 
     // The shape that completes a backdrop.
     clearWaits_ = false;
-    if (onBackdrop_ && backdropKept_ && backdropClear_ == clearColour_ && backdropShape_ == shape) {
+    const bool again = backdropLaid_ && backdropClear_ == clearColour_ && backdropShape_ == shape;
+    if (again && onBackdrop_ && backdropKept_) {
         for (const PixelBox& b : drawnOverBackdrop_) {
             Changed(b);
-            canvas_.CopyBox(backdrop_, b);
+            canvas_.CopyBox(*backdrop_, b);
         }
         drawnOverBackdrop_.clear();
         return;
     }
     ClearNow(clearColour_);
     Fill(shape);
-    backdropKept_ = true;
+    backdropLaid_ = true;
     backdropClear_ = clearColour_;
     backdropShape_ = shape;
-    backdrop_.CopyBox(canvas_, {0, 0, width() - 1, height() - 1});
+    // Kept from its second time running on: a first frame, or a backdrop laid once, is not
+    // copied aside.
+    backdropKept_ = again;
+    if (again) {
+        if (!backdrop_) backdrop_.emplace(width(), height(), layout(), Canvas::Unfilled{});
+        backdrop_->CopyBox(canvas_, {0, 0, width() - 1, height() - 1});
+    }
     onBackdrop_ = true;
     drawnOverBackdrop_.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "render/canvas.h"
@@ -10,7 +11,9 @@
 // frame's backdrop (the game clears to white and draws its black arena every frame); when a
 // frame lays the same backdrop as the one before, only the areas drawn over since are put
 // back, a few kilobytes instead of two passes over the whole canvas. The pixels are the same
-// either way.
+// either way. A backdrop is copied aside the second time running it is laid, so that a
+// window's first frame costs one pass over the canvas, not three: a new back buffer is
+// cleared to 0 lazily, like any clear, and its copy of the backdrop is made when needed.
 //
 // It also keeps the areas whose pixels changed since they were last taken, so that a window
 // can be sent only those.
@@ -51,14 +54,16 @@ class BackBuffer {
 
     Canvas canvas_;
 
-    bool clearWaits_ = false;  // Clear() was called; no shape has followed yet
+    bool clearWaits_ = true;  // Clear() was called (or none yet); no shape has followed yet
     Pixel clearColour_ = 0;
 
-    // The canvas as the last backdrop left it: a clear and the shape that followed.
-    bool backdropKept_ = false;
+    // The last backdrop laid: a clear and the shape that followed; and, once it has been
+    // laid twice running, the canvas as it left it.
+    bool backdropLaid_ = false;
     Pixel backdropClear_ = 0;
     Shape backdropShape_{};
-    Canvas backdrop_;
+    bool backdropKept_ = false;
+    std::optional<Canvas> backdrop_;
     // Valid while `onBackdrop_`: the canvas holds the backdrop, drawn over only inside these
     // areas, which the next matching backdrop puts back.
     bool onBackdrop_ = false;

@@ -27,6 +27,12 @@ Canvas::Canvas(int width, int height, PixelLayout layout)
       layout_(layout),
       pixels_(static_cast<size_t>(width) * height, 0) {}
 
+Canvas::Canvas(int width, int height, PixelLayout layout, Unfilled)
+    : width_(width),
+      height_(height),
+      layout_(layout),
+      pixels_(static_cast<size_t>(width) * height) {}
+
 void Canvas::Span(int y, int x0, int x1, Pixel colour) {
     std::fill(pixels_.begin() + Index(x0, y), pixels_.begin() + Index(x1, y) + 1, colour);
 }

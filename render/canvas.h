@@ -32,7 +32,11 @@ struct PixelBox {
 // The window, the tests and the level maker's pictures all draw with it.
 class Canvas {
   public:
-    Canvas(int width, int height, PixelLayout layout = {});
+    Canvas(int width, int height, PixelLayout layout = {});  // every pixel 0
+    // A canvas whose pixels are not set: its owner writes each pixel before reading it (the
+    // back buffer clears lazily). Its memory is neither written nor touched until drawn on.
+    struct Unfilled {};
+    Canvas(int width, int height, PixelLayout layout, Unfilled);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -177,6 +177,33 @@ TEST(BackBuffer, RepeatedBackdropsGiveTheSamePixelsAsFullFills) {
         for (int x = 0; x < kW; ++x) ASSERT_EQ(settled.data()[y * kW + x], full.At(x, y));
 }
 
+// A window's first frame is sent whole and its backdrop is not copied aside; the frame that
+// lays the same backdrop again is sent whole too and keeps it; from then on a frame puts back
+// and sends only what was drawn over it: here a small square moving by a pixel a frame.
+TEST(BackBuffer, ABackdropIsKeptFromItsSecondFrameAndThenOnlyChangesAreSent) {
+    constexpr int kSize = 64;
+    BackBuffer buffer(kSize, kSize);
+    const Pixel white = 0xFFFFFF, black = 0x000000, yellow = 0xFFFF00;
+    for (int frame = 0; frame < 5; ++frame) {
+        SCOPED_TRACE(frame);
+        buffer.Clear(white);
+        buffer.FillOval(2, 2, 60, 60, black);
+        buffer.FillRect(float(20 + frame), 20, 4, 4, yellow);
+        std::vector<PixelBox> areas;
+        const bool whole = buffer.TakeChanges(areas);
+        EXPECT_EQ(whole, frame < 2);
+        int pixels = 0;
+        for (const PixelBox& b : areas) pixels += (b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
+        if (!whole) {
+            EXPECT_EQ(pixels, 2 * 16);  // the square where it was, and where it is
+        }
+        const Canvas& shown = buffer.Settled();
+        EXPECT_EQ(shown.At(20 + frame, 20), yellow);
+        EXPECT_EQ(shown.At(19 + frame, 20), black);
+        EXPECT_EQ(shown.At(0, 0), white);
+    }
+}
+
 // A frame of the game with dozens of objects: each frame clears, lays the arena again and
 // draws about forty small shapes at new places, so the areas to put back and to send number
 // far more than a few dozen. A window that is sent only the reported changes must still show

@@ -1,10 +1,11 @@
-// The page's half of orbit in the browser: it fetches the level files beside the page, feeds
-// key events and the touch controls to the game, runs one frame at each frame's deadline on
-// animation frames, and puts the pixels the game's rasteriser drew on the canvas. The game
-// itself (rules, drawing, keyboard state) is the WebAssembly module, the same code as on the
-// desktop, and so are the pacer that gives each frame's deadline, the table of keys, the
-// names of the endings and the recording of a game, which the page offers as plan files when
-// a game ends. Once the first game is on, a service worker keeps the page for offline play.
+// The page's half of orbit in the browser: it fetches the level files beside the page (or
+// reads both from a shared link in its address), feeds key events and the touch controls to
+// the game, runs one frame at each frame's deadline on animation frames, and puts the pixels
+// the game's rasteriser drew on the canvas. The game itself (rules, drawing, keyboard state)
+// is the WebAssembly module, the same code as on the desktop, and so are the pacer that gives
+// each frame's deadline, the table of keys, the names of the endings and the recording of a
+// game, which the page offers as plan files when a game ends. Once the first game is on, a
+// service worker keeps the page for offline play.
 "use strict";
 
 (function () {
@@ -12,6 +13,10 @@
 
   const canvas = document.getElementById("game");
   const context = canvas.getContext("2d");
+  // The canvas's own pixels are made now, while the module and the level files are on their
+  // way: the first drawing on a canvas makes them (about 1.6 MB), and the first frame's would
+  // otherwise wait for it.
+  context.clearRect(0, 0, 1, 1);
   const messageBox = document.getElementById("message");
   const again = document.getElementById("again");
   const keysBox = document.getElementById("keys");
@@ -21,7 +26,6 @@
     module: null,
     running: false, // a game is on
     pending: false, // a frame is computed and waits for its deadline
-    starting: false, // the game's first frame waits for the first animation frame
     ending: null, // how the last game ended: the game's name for it ("quit" ...), or "error"
     message: "",
     deadline: 0, // when the waiting frame is due, by the game's pacer
@@ -55,41 +59,64 @@
     messageBox.textContent = text;
   }
 
-  // A level file's bytes, no more than a level can hold (as the desktop reads it): a server
-  // that answers with something endless is not waited for.
-  async function readAtMost(response, limit) {
-    const out = new Uint8Array(limit);
-    if (!response.body) return out.subarray(0, 0);
-    const reader = response.body.getReader();
-    let length = 0;
-    while (length < limit) {
-      const { done, value } = await reader.read();
-      if (done) return out.subarray(0, length);
-      const take = Math.min(value.length, limit - length);
-      out.set(value.subarray(0, take), length);
-      length += take;
+  // A shared link: the page's address with "#1=<level file 1>&2=<level file 2>", each the
+  // file's bytes in unpadded base64url (RFC 4648, section 5); other names are passed over.
+  // Returns the bytes of both, or the first level it cannot give and why.
+  function linkedLevels(hash) {
+    const texts = new Map();
+    for (const part of hash.slice(1).split("&")) {
+      const at = part.indexOf("=");
+      const name = at < 0 ? part : part.slice(0, at);
+      if (name !== "1" && name !== "2") continue;
+      if (texts.has(name)) return { level: Number(name), reason: "given twice in the link" };
+      texts.set(name, at < 0 ? null : part.slice(at + 1));
     }
-    reader.cancel().catch(() => {});
-    return out;
+    const levels = [];
+    for (const level of [1, 2]) {
+      if (!texts.has(String(level))) return { level, reason: "missing from the link" };
+      const bytes = fromBase64url(texts.get(String(level)));
+      if (!bytes) return { level, reason: "not base64url in the link" };
+      levels.push(bytes);
+    }
+    return levels;
   }
 
+  // Unpadded base64url's bytes, or null for anything else (padding, other characters, a
+  // length no bytes have, bits past the last byte), so that a link has one spelling.
+  function fromBase64url(text) {
+    if (text === null || !/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) return null;
+    const binary = atob(text.replaceAll("-", "+").replaceAll("_", "/"));
+    const again = btoa(binary).replaceAll("+", "-").replaceAll("/", "_").replace(/=+$/, "");
+    return again === text ? Uint8Array.from(binary, (c) => c.charCodeAt(0)) : null;
+  }
+
+  // The level files of a new game: a shared link's, when the page's address holds one, or
+  // else both files from beside the page (the first game's were asked for by index.html).
+  function levelsOfGame(first) {
+    if (window.orbitLinked()) return linkedLevels(location.hash);
+    return first ?? window.orbitAskForLevels();
+  }
+
+  // Hands the game both level files: each a file's bytes (fetched by index.html, or from a
+  // link), or why it could not be had (a server's refusal, an Error). The game reads no more
+  // than a level can hold, as it reads files on the desktop.
   async function loadLevels(m, answers) {
     for (const [index, answer] of answers.entries()) {
       const level = index + 1;
       let reason = null;
       try {
-        const response = await answer;
-        if (response instanceof Error) throw response;
-        if (response.ok) {
-          const bytes = await readAtMost(response, m._orbit_largest_level_file());
+        const given = await answer;
+        if (given instanceof Error) throw given;
+        if (given instanceof Uint8Array) {
+          const bytes = given.subarray(0, m._orbit_largest_level_file());
           const at = m._malloc(Math.max(1, bytes.length));
           m.HEAPU8.set(bytes, at);
           m._orbit_set_level(level, at, bytes.length);
           m._free(at);
           continue;
         }
-        reason = response.status === 404 ? "No such file or directory"
-                                          : `HTTP ${response.status} ${response.statusText}`.trim();
+        reason = given.status === 404 ? "No such file or directory"
+                                       : `HTTP ${given.status} ${given.statusText}`.trim();
       } catch (e) {
         reason = String(e.message || e);
       }
@@ -181,33 +208,49 @@
   // deadline (animation frames come about every 16.7 ms), at most one frame each time.
   function tick(now) {
     if (!state.running) return;
-    const m = state.module;
-    // A game's first frame is shown on the first animation frame there is; its deadline is then.
-    if (state.starting) {
-      state.starting = false;
-      state.deadline = m._orbit_pacer_start(now);
-    }
-    if (state.pending && now >= state.deadline - 8) {
-      if (present(now) && playFrame()) state.deadline = m._orbit_pacer_next(now);
-    }
-    if (state.running) requestAnimationFrame(tick);
+    if (state.pending && now >= state.deadline - 8) presentAndPlay(now);
+    if (state.running) frameRequest = requestAnimationFrame(tick);
   }
 
-  // A game's play: its first frame now, then one frame each deadline, on animation frames.
+  // Presents the waiting frame at `now` and plays the next, due a frame's time after it.
+  function presentAndPlay(now) {
+    if (present(now) && playFrame()) state.deadline = state.module._orbit_pacer_next(now);
+  }
+
+  // A game's play: its first frame is put on the canvas at once, not on the next animation
+  // frame (up to 17 ms later), and the pacer counts from that moment; then one frame each
+  // deadline, on animation frames.
   function play() {
     if (!playFrame()) return;
+    const now = performance.now();
+    state.deadline = state.module._orbit_pacer_start(now);
+    presentAndPlay(now);
     canvas.focus();
-    state.starting = true;
-    requestAnimationFrame(tick);
+    if (state.running) frameRequest = requestAnimationFrame(tick);
   }
+  let frameRequest = 0; // the animation frame asked for, if a game is on
 
-  async function newGame(levels = window.orbitAskForLevels()) {
+  // A new game, on the levels of the page's address or the files beside it; a game still on
+  // (the address changed during it) is left where it is. `first`: the first game's answers.
+  let games = 0;
+  async function newGame(first) {
     const m = state.module;
+    const game = ++games;
+    state.running = false;
+    state.pending = false;
+    cancelAnimationFrame(frameRequest);
     again.hidden = true;
     withdrawPlans();
     showMessage("");
     state.ending = null;
+    const levels = levelsOfGame(first);
+    if (!Array.isArray(levels)) {
+      withText(levels.reason, (at) => m._orbit_refuse_level(levels.level, at));
+      end("error");
+      return;
+    }
     await loadLevels(m, levels);
+    if (game !== games) return; // another game began meanwhile
     if (m._orbit_start() < 0) {
       end("error");
       return;
@@ -332,6 +375,11 @@
   window.addEventListener("focus", onFocusChange);
   document.addEventListener("visibilitychange", onFocusChange);
   again.addEventListener("click", () => newGame());
+  // A new link in the address (another level maker's, or the same maker's next try) starts
+  // a game on its levels at once.
+  window.addEventListener("hashchange", () => {
+    if (state.module) window.orbit.ready = newGame();
+  });
 
   // The module index.html compiled while the page was read; or, failing that, compiled here.
   function instantiateWasm(imports, receive) {
@@ -348,7 +396,7 @@
     newGame,
     ready: createOrbit({ instantiateWasm }).then((m) => {
       state.module = m;
-      return newGame(window.orbitFirstLevels); // asked for by index.html
+      return newGame(window.orbitFirstLevels); // asked for by index.html, unless linked
     }).then(() => {
       if ("serviceWorker" in navigator)
         navigator.serviceWorker.register("service-worker.js").catch(() => {});

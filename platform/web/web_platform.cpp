@@ -17,6 +17,7 @@
 #include "game/plan.h"
 #include "levels/level_file.h"
 #include "levels/memory_files.h"
+#include "levels/stream.h"
 #include "platform/drawing_platform.h"
 #include "platform/keyboard.h"
 #include "platform/pacer.h"
@@ -98,6 +99,15 @@ EMSCRIPTEN_KEEPALIVE void orbit_set_level(int level, const uint8_t* data, int si
 }
 EMSCRIPTEN_KEEPALIVE void orbit_set_level_error(int level, const char* reason) {
     files.SetError(std::to_string(level), reason);
+}
+
+// A level the page cannot hand over at all (a shared link without it, or with text that is
+// not base64url): the game's error for it, worded as for a file that cannot be opened, and
+// no game. Returns -1 with orbit_message() set.
+EMSCRIPTEN_KEEPALIVE int orbit_refuse_level(int level, const char* reason) {
+    session.reset();
+    message = LevelOpenError(std::to_string(level), reason).what();
+    return -1;
 }
 
 // The most bytes of a level file the game can read: the page reads no further.

@@ -9,6 +9,10 @@ export function launchChromium() {
     protocolTimeout: 120000,
     args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync", "--disable-quic",
-           "--disable-background-timer-throttling", "--disable-renderer-backgrounding"],
+           "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+           // Headless Chromium otherwise makes its own address bar's drop-down (a page of its
+           // own, about 1.5 s of processor time) for every new browser context, while the
+           // page under test loads: a player's browser has its window up already.
+           "--disable-features=PreloadTopChromeWebUI,WebUIOmniboxPopup"],
   });
 }

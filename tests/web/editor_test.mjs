@@ -441,10 +441,8 @@ describe("links", () => {
     await page.close();
   });
 
-  // The game's page reads such a link's levels (its own work, beside this page's): until it
-  // does, this case is listed as to do rather than failed.
-  const gamePlaysLinks = /location\.hash/.test(fs.readFileSync(path.join(WEB, "orbit.js"), "utf8"));
-  test("the game's page plays the levels of the editor's link", { todo: !gamePlaysLinks && "the game's page does not read links yet" }, async () => {
+  // The game's page plays the levels such a link carries, not the level files beside it.
+  test("the game's page plays the levels of the editor's link", async () => {
     const one = pack("coin 200 200\nobstacle 450 450\n");
     const page = await openEditor(one, pack("coin 500 500\n"));
     const game = await browser.newPage();

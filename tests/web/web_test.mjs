@@ -1,7 +1,8 @@
 // The browser build in a real headless Chromium: the page's frames against the desktop
 // build's for the same key scripts, play in real time (steering, Esc, losing the focus,
-// pacing), a recorded game replayed, the game's error texts on the page, the figures of a
-// long run, and the players' page without any of the tests' additions.
+// pacing), a recorded game replayed, the game's error texts on the page, levels from a
+// shared link in the page's address, the figures of a long run and of the first frame, and
+// the players' page without any of the tests' additions.
 //
 // It loads the tests' page (build-web/test/, with stepping and fingerprints) and looks into
 // the players' page beside it (build-web/web/); scripts/web.sh --build makes both.
@@ -96,11 +97,17 @@ async function open(url, viewport = { width: 700, height: 800 }) {
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => m.type() === "error" && errors.push(`console: ${m.text()}`));
+  page.requested = []; // the paths the page asked for, from the network or its service worker
+  page.on("request", (r) => page.requested.push(new URL(r.url()).pathname));
   await page.goto(url);
-  await page.waitForFunction(() => window.orbit && window.orbit.state.module !== null);
-  await page.evaluate(() => window.orbit.ready);
+  await started(page);
   page.errors = errors;
   return page;
+}
+
+async function started(page) {
+  await page.waitForFunction(() => window.orbit && window.orbit.state.module !== null);
+  await page.evaluate(() => window.orbit.ready);
 }
 
 // --- the same frames as the desktop ---
@@ -427,7 +434,7 @@ test("the players' page holds no stepping, fingerprints or timing records", asyn
   assert.equal(tests.exports - players.exports, added.length);
   assert.ok(players.functions.has("_orbit_frame") && players.functions.has("_orbit_recorded_plan"));
   for (const word of [/"step"/, /\.step\b/, /"hash"/, /frameHash/, /\bpresents\b/,
-                      /\bdeadlines\b/, /\bwork\b/, /performance\.now/, /positions/]) {
+                      /\bdeadlines\b/, /\bwork\b/, /performance\.now\(\) - began/, /positions/]) {
     assert.match(tests.script, word);
     assert.doesNotMatch(players.script, word);
   }
@@ -736,8 +743,32 @@ describe("installed and offline", () => {
   });
 });
 
+test("a linked page plays offline, asking nothing of the network for its levels", async () => {
+  // After one visit with the server's own level files, the server goes away; a link's levels
+  // are played, not the files kept for offline play.
+  const dir = fs.mkdtempSync(path.join(root, "offline-link-"));
+  for (const file of fs.readdirSync(WEB)) fs.copyFileSync(path.join(WEB, file), path.join(dir, file));
+  for (const file of ["1", "2"]) fs.writeFileSync(path.join(dir, file), FAR_COIN);
+  const server = await serveFolder(dir);
+  const page = await open(`${server.url}?step`);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await server.stop();
+  const levels = { 1: level([[334, 320]]), 2: level([[1000, 1000]], [[100, 100]]) };
+  const runs = [["-", 3], ["A", 30], ["S", 12], ["-", 20]];
+  page.requested.length = 0;
+  await page.goto(`${server.url}?step&linked${linkTo(levels)}`);
+  await started(page);
+  const want = desktopFrames(levels, runs);
+  const got = await pageFrames(page, runs);
+  assert.deepEqual(got, want);
+  assert.ok(page.requested.length > 0, "the page was not loaded anew");
+  assert.deepEqual(page.requested.filter((p) => /\/[12]$/.test(p)), []);
+  await page.close();
+});
+
 // Five loads of the players' page, each a new player's (no cache, no service worker): when the
-// first frame is put on the canvas, after the navigation's start and after DOMContentLoaded.
+// first frame is on the canvas (its putImageData has returned), after the navigation's start
+// and after DOMContentLoaded.
 test("the first frame, as a new player loads the page", async () => {
   const url = site("first-frame", { 1: fs.readFileSync(path.join(BUILD, "1")),
                                     2: fs.readFileSync(path.join(BUILD, "2")) }, PLAYERS_WEB);
@@ -750,8 +781,9 @@ test("the first frame, as a new player loads the page", async () => {
     await page.evaluateOnNewDocument(() => {
       const put = CanvasRenderingContext2D.prototype.putImageData;
       CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        const result = put.apply(this, args);
         window.firstFrameAt ??= performance.now();
-        return put.apply(this, args);
+        return result;
       };
     });
     await page.goto(url);
@@ -769,11 +801,12 @@ test("the first frame, as a new player loads the page", async () => {
               `${loads.map((l) => `${l.start.toFixed(0)}/${l.ready.toFixed(0)}`).join(", ")})`);
   // Figures are only figures on a machine with time to spare: the bound holds where the
   // machine is not busy with other work (its load below its cores). The aim is 40 ms after
-  // DOMContentLoaded; this machine, idle, shows 80-150 ms, so the bound guards against a page
-  // that starts far later than today's, and the figure above tells how near the aim it is.
+  // DOMContentLoaded; this two-core machine, shared with other builds, shows medians of
+  // 19-108 ms (the page before it, 103-149 ms), so the bound is what it meets every time,
+  // and the figure above tells how near the aim it is.
   const busy = os.loadavg()[0] > os.availableParallelism();
   if (busy) console.log(`the machine is busy (load ${os.loadavg()[0]}): the bound is not checked`);
-  else assert.ok(fromReady <= 300, `the first frame comes ${fromReady.toFixed(1)} ms after DOMContentLoaded`);
+  else assert.ok(fromReady <= 150, `the first frame comes ${fromReady.toFixed(1)} ms after DOMContentLoaded`);
 });
 
 // --- errors ---
@@ -790,6 +823,99 @@ describe("the game's own error texts appear on the page", () => {
       assert.equal(await page.evaluate(() => window.orbit.state.ending), "error");
       assert.equal(await page.$eval("#message", (e) => e.textContent), text);
       assert.equal(await page.$eval("#again", (b) => b.hidden), false);
+      await page.close();
+    });
+  }
+});
+
+// --- a shared link: both level files in the page's address ---
+
+// The link to the page beside the address for these level files: "#1=...&2=...", each file
+// in unpadded base64url.
+const linkTo = (levels) => `#1=${b64(levels[1])}&2=${b64(levels[2])}`;
+const b64 = (bytes) => Buffer.from(bytes).toString("base64url");
+
+describe("levels given in the page's address (a shared link)", () => {
+  // The served files are never won and never lost in these runs; the first link's level 1 is
+  // won in its first frame and its level 2 is steered in, the second's passes through the
+  // centre near an obstacle.
+  const served = { 1: FAR_COIN, 2: FAR_COIN };
+  const first = { 1: level([[334, 320]]), 2: level([[1000, 1000]], [[100, 100]]) };
+  const firstRuns = [["-", 3], ["A", 30], ["S", 12], ["-", 20]];
+  const second = { 1: level([[1000, 1000]], [[200, 320]]), 2: FAR_COIN };
+  const secondRuns = [["A", 40], ["-", 10], ["S", 300], ["A", 5], ["-", 400]];
+  const levelFiles = (page) => page.requested.filter((p) => /\/[12]$/.test(p));
+
+  async function assertDesktopFrames(page, levels, runs) {
+    const want = desktopFrames(levels, runs);
+    assert.notDeepEqual(desktopFrames(served, runs).hashes, want.hashes, "the served files play the same");
+    const got = await pageFrames(page, runs);
+    assert.equal(got.ending, want.ending);
+    assert.equal(got.message, want.message);
+    assert.equal(got.hashes.length, want.hashes.length);
+    const wrong = got.hashes.findIndex((h, i) => h !== want.hashes[i]);
+    assert.equal(wrong, -1, `frame ${wrong + 1} differs`);
+  }
+
+  test("its levels give the desktop's frames, and again, with nothing fetched for them", async () => {
+    const page = await open(site("link", served) + "?step" + linkTo(first));
+    await assertDesktopFrames(page, first, firstRuns);
+    await page.click("#again");
+    await page.waitForFunction(() => window.orbit.state.running);
+    await assertDesktopFrames(page, first, firstRuns);
+    assert.deepEqual(levelFiles(page), []);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("a new link in the address starts a game on its levels, during a game or after", async () => {
+    const page = await open(site("link-change", served) + "?step" + linkTo(first));
+    const follow = (hash) => page.evaluate((h) => new Promise((resolve) => {
+      addEventListener("hashchange", () => resolve(window.orbit.ready), { once: true });
+      location.hash = h;
+    }), hash);
+    await page.evaluate(() => window.orbit.step(10, false));
+    await follow(linkTo(second));
+    await assertDesktopFrames(page, second, secondRuns);
+    await follow(linkTo(first));
+    await assertDesktopFrames(page, first, firstRuns);
+    assert.deepEqual(levelFiles(page), []);
+    await page.close();
+  });
+
+  // The link's errors: a level file's own, as the game gives them when it reads the file (a
+  // short second level when it is reached, after the frames of the first); a link that
+  // cannot give both files, at once, before any frame, whatever the served files.
+  const short = Buffer.from([1, 0, 5]);
+  const notAFile = (level) => `Cannot open level file "${level}": not base64url in the link`;
+  // Won without a key after dozens of frames: a coin across the first orbit.
+  const wonLater = level([[290, 320]]);
+  const cases = [
+    ["a short first level", { 1: short, 2: FAR_COIN }, "Error reading from stream", 0],
+    ["a short second level, when it is reached", { 1: wonLater, 2: short },
+     "Error reading from stream", "some"],
+    ["only the first level", `#1=${b64(FAR_COIN)}`, 'Cannot open level file "2": missing from the link', 0],
+    ["only the second level", `#2=${b64(FAR_COIN)}`, 'Cannot open level file "1": missing from the link', 0],
+    ["a second level given twice", `${linkTo(served)}&2=${b64(FAR_COIN)}`,
+     'Cannot open level file "2": given twice in the link', 0],
+    ["a character outside base64url", `#1=AQ+A&2=${b64(FAR_COIN)}`, notAFile(1), 0],
+    ["standard base64's padding", `#1=AQ==&2=${b64(FAR_COIN)}`, notAFile(1), 0],
+    ["a length no bytes have", `#1=AQABA&2=${b64(FAR_COIN)}`, notAFile(1), 0],
+    ["bits past the last byte", `#1=AB&2=${b64(FAR_COIN)}`, notAFile(1), 0],
+    ["a second level with no text", `#1=${b64(FAR_COIN)}&2`, notAFile(2), 0],
+  ];
+  for (const [name, link, text, shown] of cases) {
+    test(name, async () => {
+      const hash = typeof link === "string" ? link : linkTo(link);
+      const page = await open(site(`link-${name.replace(/\W+/g, "-")}`, served) + hash);
+      await page.waitForFunction(() => window.orbit.state.ending !== null);
+      assert.equal(await page.evaluate(() => window.orbit.state.ending), "error");
+      assert.equal(await page.$eval("#message", (e) => e.textContent), text);
+      const frames = await page.evaluate(() => window.orbit.state.presents.length);
+      if (shown === "some") assert.ok(frames > 10, `${frames} frames before the error`);
+      else assert.equal(frames, shown);
+      assert.equal(await page.$eval("#again", (b) => b.hidden), false);
+      assert.deepEqual(levelFiles(page), []);
       await page.close();
     });
   }
