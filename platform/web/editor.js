@@ -164,7 +164,7 @@
   }
 
   function shareLink() {
-    const fragment = `#1=${base64url(levelBytes(1))}&2=${base64url(levelBytes(2))}`;
+    const fragment = linkFragment(levelBytes(1), levelBytes(2));
     $("link").value = new URL("index.html", location.href).href + fragment;
     $("editor-link").href = fragment;
   }
@@ -560,23 +560,9 @@
     if (e.dataTransfer?.files.length) openFiles([...e.dataTransfer.files]);
   });
 
-  // --- the link: #1=<level file 1>&2=<level file 2>, each in unpadded base64url ---
+  // --- the link ---
 
-  function base64url(bytes) {
-    let binary = "";
-    for (const b of bytes) binary += String.fromCharCode(b);
-    return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
-  }
-  function fromBase64url(text) {
-    if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) return null;
-    const binary = atob(text.replace(/-/g, "+").replace(/_/g, "/"));
-    return Uint8Array.from(binary, (c) => c.charCodeAt(0));
-  }
-  function levelsInLink(hash) {
-    const fields = new URLSearchParams(hash.replace(/^#/, ""));
-    if (!fields.has("1") || !fields.has("2")) return null;
-    return [fields.get("1"), fields.get("2")].map(fromBase64url);
-  }
+@ORBIT_LINK@
   $("copy").addEventListener("click", () => {
     navigator.clipboard?.writeText($("link").value).catch(() => {});
     $("link").select();
@@ -584,14 +570,15 @@
 
   // The levels to start with: those of the address's link, or the level files beside the page.
   async function firstLevels() {
-    const linked = levelsInLink(location.hash);
+    const linked = linkedLevels(location.hash);
+    if (linked && !Array.isArray(linked)) {
+      // The game's page would refuse this link, in these words; the levels stay as they were.
+      showMessage(`Cannot open level file "${linked.level}": ${linked.reason}\n`);
+      return;
+    }
     const said = [];
     for (const level of [1, 2]) {
       let bytes = linked?.[level - 1];
-      if (linked && !bytes) {
-        said.push(`the link's level ${level} is not base64url\n`);
-        continue;
-      }
       if (!linked) {
         try {
           const response = await fetch(String(level), { cache: "no-store" });
@@ -609,7 +596,7 @@
     showMessage(said.join(""));
   }
   window.addEventListener("hashchange", async () => {
-    if (!levelsInLink(location.hash)) return;
+    if (!linkedLevels(location.hash)) return;
     await firstLevels();
     showLevel(state.shown);
   });

@@ -59,37 +59,7 @@
     messageBox.textContent = text;
   }
 
-  // A shared link: the page's address with "#1=<level file 1>&2=<level file 2>", each the
-  // file's bytes in unpadded base64url (RFC 4648, section 5); other names are passed over.
-  // Returns the bytes of both, or the first level it cannot give and why.
-  function linkedLevels(hash) {
-    const texts = new Map();
-    for (const part of hash.slice(1).split("&")) {
-      const at = part.indexOf("=");
-      const name = at < 0 ? part : part.slice(0, at);
-      if (name !== "1" && name !== "2") continue;
-      if (texts.has(name)) return { level: Number(name), reason: "given twice in the link" };
-      texts.set(name, at < 0 ? null : part.slice(at + 1));
-    }
-    const levels = [];
-    for (const level of [1, 2]) {
-      if (!texts.has(String(level))) return { level, reason: "missing from the link" };
-      const bytes = fromBase64url(texts.get(String(level)));
-      if (!bytes) return { level, reason: "not base64url in the link" };
-      levels.push(bytes);
-    }
-    return levels;
-  }
-
-  // Unpadded base64url's bytes, or null for anything else (padding, other characters, a
-  // length no bytes have, bits past the last byte), so that a link has one spelling.
-  function fromBase64url(text) {
-    if (text === null || !/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) return null;
-    const binary = atob(text.replaceAll("-", "+").replaceAll("_", "/"));
-    const again = btoa(binary).replaceAll("+", "-").replaceAll("/", "_").replace(/=+$/, "");
-    return again === text ? Uint8Array.from(binary, (c) => c.charCodeAt(0)) : null;
-  }
-
+@ORBIT_LINK@
   // The level files of a new game: a shared link's, when the page's address holds one, or
   // else both files from beside the page (the first game's were asked for by index.html).
   function levelsOfGame(first) {

@@ -459,6 +459,25 @@ describe("links", () => {
     await page.close();
   });
 
+  // A link the game's page refuses is refused here too, in the game's words, so that a level
+  // maker never shares a link that opens in the editor and not in the game.
+  const refused = [
+    ["padding", `#1=${b64([0, 0])}==&2=${b64(EMPTY)}`, 'Cannot open level file "1": not base64url in the link'],
+    ["bits past the last byte", `#1=${b64(EMPTY)}&2=AAB`, 'Cannot open level file "2": not base64url in the link'],
+    ["a level given twice", `#1=${b64(EMPTY)}&2=${b64(EMPTY)}&1=${b64(EMPTY)}`, 'Cannot open level file "1": given twice in the link'],
+    ["only one level", `#2=${b64(EMPTY)}`, 'Cannot open level file "1": missing from the link'],
+  ];
+  for (const [name, fragment, said] of refused) {
+    test(`a link the game refuses, ${name}, is refused with its words`, async () => {
+      const page = await browser.newPage();
+      await page.goto(`${base}/editor.html${fragment}`);
+      await page.waitForFunction(() => window.editor);
+      await page.evaluate(() => window.editor.ready);
+      assert.equal((await textOf(page, "message")).trim(), said);
+      await page.close();
+    });
+  }
+
   test("a link with a level that is not a level file says so as dump does", async () => {
     const page = await browser.newPage();
     await page.goto(`${base}/editor.html#1=${b64([3, 0, 1, 2])}&2=${b64(EMPTY)}`);
