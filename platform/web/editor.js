@@ -603,14 +603,6 @@
 
   window.editor = {
     state,
-    levelBytes,
-    levelText,
-    openBytes: (level, name, bytes, size = bytes.length) => {
-      const result = open(level, name, bytes, size);
-      showMessage(result.said);
-      showLevel(level);
-      return result;
-    },
     ready: createEditor().then(async (m) => {
       state.module = m;
       await firstLevels();

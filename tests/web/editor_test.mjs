@@ -89,8 +89,28 @@ async function openEditor(one = EMPTY, two = EMPTY) {
   return page;
 }
 
-const bytesOf = async (page, level) =>
-  Buffer.from(await page.evaluate((n) => [...window.editor.levelBytes(n)], level));
+// What the page's Save button for `file` (1, 2, 1.txt, 2.txt) downloads.
+async function saved(page, file) {
+  const dir = fs.mkdtempSync(path.join(root, "saved-"));
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+  await page.click(`#save-${file.replace(".", "-")}`);
+  const where = path.join(dir, file); // the name it has once the download is complete
+  for (let i = 0; i < 400 && !fs.existsSync(where); ++i) await new Promise((r) => setTimeout(r, 25));
+  await cdp.detach();
+  return fs.readFileSync(where);
+}
+const bytesOf = (page, level) => saved(page, String(level));
+
+// Opens files through the page's file picker: [name, bytes] each, the name deciding the level.
+async function openFiles(page, files) {
+  const dir = fs.mkdtempSync(path.join(root, "open-"));
+  for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), bytes);
+  const before = await page.evaluate(() => window.editor.state.revision);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open")]);
+  await chooser.accept(files.map(([name]) => path.join(dir, name)));
+  await page.waitForFunction((n) => window.editor.state.revision >= n, {}, before + files.length);
+}
 const textOf = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
 
 // Where an arena pixel is on the screen.
@@ -154,7 +174,7 @@ describe("editing", () => {
     assert.deepEqual(await page.$$eval("#objects button", (b) => b.map((e) => e.textContent)),
                      ["coin 1 at (300, 500)", "coin 2 at (150, 120)", "obstacle 1 at (403, 409)",
                       "obstacle 2 at (500, 200)"]);
-    assert.equal(await page.evaluate(() => window.editor.levelText(1)),
+    assert.equal(String(await saved(page, "1.txt")),
                  cli(["dump", "1"], { 1: pack(want) }).stdout);
     // Every edit undone, one at a time, is the empty level again; level 2 was never touched.
     for (let i = 0; i < 13; ++i) await keys(page, "Control+z");
@@ -229,7 +249,7 @@ describe("check", () => {
     const page = await openEditor();
     for (const [name, text] of WARNED) {
       const bytes = pack(text);
-      await page.evaluate((b) => window.editor.openBytes(1, "1", new Uint8Array(b)), [...bytes]);
+      await openFiles(page, [["1", bytes]]);
       assert.equal(await textOf(page, "warnings"), cli(["check", "1"], { 1: bytes }).stdout, name);
     }
     await page.close();
@@ -360,7 +380,7 @@ describe("solve", () => {
     assert.equal(await page.$eval("#solve", (b) => b.disabled), false);
     assert.equal(await page.$eval("#cancel", (b) => b.disabled), true);
     // The next search runs in a new worker.
-    await page.evaluate((b) => window.editor.openBytes(1, "1", new Uint8Array(b)), [...pack("coin 320 200\n")]);
+    await openFiles(page, [["1", pack("coin 320 200\n")]]);
     await solveInPage(page);
     assert.match(await textOf(page, "verdict"), /^1: won in frame \d+/);
     assert.deepEqual(page.errors, []);
@@ -537,10 +557,7 @@ if (FIGURES) {
                     ["40 coins (bench/solver_bench.py size 40, seed 1)", pack(BENCH_40), EMPTY]];
     for (const [name, one, two] of levels) {
       const inPage = [], native = [];
-      await page.evaluate((a, b) => {
-        window.editor.openBytes(1, "1", new Uint8Array(a));
-        window.editor.openBytes(2, "2", new Uint8Array(b));
-      }, [...one], [...two]);
+      await openFiles(page, [["1", one], ["2", two]]);
       for (let i = 0; i < 5; ++i) {
         await solveInPage(page);
         inPage.push(seconds(await textOf(page, "verdict")));
