@@ -14,17 +14,7 @@ const ready = createEditor({
 });
 let current = 0;
 
-function withText(m, text, call) {
-  const size = m.lengthBytesUTF8(text) + 1;
-  const at = m._malloc(size);
-  m.stringToUTF8(text, at, size);
-  try {
-    return call(at);
-  } finally {
-    m._free(at);
-  }
-}
-
+@ORBIT_MODULE_TEXT@
 // { levels: [bytes of level file 1, of 2], timeLimit } -> a "verdict" for each level solved,
 // then "done".
 onmessage = async ({ data }) => {

@@ -33,17 +33,7 @@
 
   // --- the module ---
 
-  function withText(text, call) {
-    const m = state.module;
-    const size = m.lengthBytesUTF8(text) + 1;
-    const at = m._malloc(size);
-    m.stringToUTF8(text, at, size);
-    try {
-      return call(at);
-    } finally {
-      m._free(at);
-    }
-  }
+@ORBIT_MODULE_TEXT@
   function withBytes(bytes, call) {
     const m = state.module;
     const at = m._malloc(Math.max(1, bytes.length));
@@ -98,7 +88,7 @@
     const plan = state.plans[state.shown];
     let pixels = 0;
     if (plan && $("show-track").checked && state.solvedRevision === state.revision)
-      pixels = withText(plan.plan, (at) => m._editor_render_track(state.shown, at, plan.angle, plan.radius));
+      pixels = withText(m, plan.plan, (at) => m._editor_render_track(state.shown, at, plan.angle, plan.radius));
     if (!pixels) pixels = m._editor_render(state.shown);
     put(pixels);
   }
@@ -156,7 +146,7 @@
 
   function drawWarnings() {
     const m = state.module;
-    const text = withText(String(state.shown), (at) => m.UTF8ToString(m._editor_check(state.shown, at)));
+    const text = withText(m, String(state.shown), (at) => m.UTF8ToString(m._editor_check(state.shown, at)));
     const box = $("warnings");
     box.textContent = text;
     box.classList.toggle("none", m._editor_warning_count() === 0);
@@ -463,7 +453,7 @@
     const m = state.module;
     if (state.watching) return stopWatching("");
     const plan = state.plans[1].plan + state.plans[2].plan;
-    let result = withText(plan, (at) => m._editor_watch_start(at));
+    let result = withText(m, plan, (at) => m._editor_watch_start(at));
     const start = performance.now();
     let frames = 1;
     state.watching = true;
@@ -519,7 +509,7 @@
   // is replaced, or stays as it was and the command line's error is shown.
   function open(level, name, bytes, size) {
     const m = state.module;
-    const result = withText(name, (at) => withBytes(bytes, (data) => m._editor_open(level, at, data, bytes.length, size)));
+    const result = withText(m, name, (at) => withBytes(bytes, (data) => m._editor_open(level, at, data, bytes.length, size)));
     const said = m.UTF8ToString(m._editor_message());
     if (result < 0) return { ok: false, said };
     if (state.watching) stopWatching("");

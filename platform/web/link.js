@@ -1,7 +1,7 @@
   // A shared link: a page's address with "#1=<level file 1>&2=<level file 2>", each the file's
   // bytes in unpadded base64url (RFC 4648, section 5); other names are passed over. The game's
   // page plays such a link and the level editor makes and opens it, with this one reading.
-  // (Pasted into orbit.js and editor.js when they are built.)
+  // (Pasted into orbit.js and editor.js when they are built; see platform/web/CMakeLists.txt.)
 
   // The fragment, "#" included, that carries the two level files' bytes.
   function linkFragment(one, two) {

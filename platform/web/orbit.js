@@ -33,24 +33,12 @@
   };
   let image = null;
 
-  // Text handed to the game: its bytes in the module's memory for the call, then freed.
-  function withText(text, call) {
-    const m = state.module;
-    const size = m.lengthBytesUTF8(text) + 1;
-    const at = m._malloc(size);
-    m.stringToUTF8(text, at, size);
-    try {
-      return call(at);
-    } finally {
-      m._free(at);
-    }
-  }
-
+@ORBIT_MODULE_TEXT@
   // The game's code for a KeyboardEvent.key, from the game's table of keys; -1 for a key the
   // game does not know.
   const codes = new Map();
   function keyCode(name) {
-    if (!codes.has(name)) codes.set(name, withText(name, (at) => state.module._orbit_key_code(at)));
+    if (!codes.has(name)) codes.set(name, withText(state.module, name, (at) => state.module._orbit_key_code(at)));
     return codes.get(name);
   }
 
@@ -90,7 +78,7 @@
       } catch (e) {
         reason = String(e.message || e);
       }
-      withText(reason, (at) => m._orbit_set_level_error(level, at));
+      withText(m, reason, (at) => m._orbit_set_level_error(level, at));
     }
   }
 
@@ -215,7 +203,7 @@
     state.ending = null;
     const levels = levelsOfGame(first);
     if (!Array.isArray(levels)) {
-      withText(levels.reason, (at) => m._orbit_refuse_level(levels.level, at));
+      withText(m, levels.reason, (at) => m._orbit_refuse_level(levels.level, at));
       end("error");
       return;
     }

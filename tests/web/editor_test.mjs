@@ -11,10 +11,10 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import zlib from "node:zlib";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { launchChromium } from "./chromium.mjs";
+import { serveFolder } from "./serve.mjs";
 
 const WEB = path.resolve(process.env.ORBIT_PLAYERS_WEB_DIR ?? "build-web/web");
 const BUILD = path.resolve(process.env.ORBIT_BUILD_DIR ?? "build");
@@ -25,31 +25,18 @@ const FIXTURES = new URL("../fixtures/", import.meta.url);
 const EMPTY = Buffer.from([0, 0]);
 
 let server, base, root, browser;
-const MIME = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-               ".png": "image/png" };
-
 before(async () => {
   assert.ok(fs.existsSync(path.join(WEB, "editor-web.wasm")),
             `no editor in ${WEB}: run scripts/web.sh --build`);
   root = fs.mkdtempSync(path.join(os.tmpdir(), "orbit-editor-"));
-  server = http.createServer((req, res) => {
-    let file = path.join(WEB, decodeURIComponent(new URL(req.url, "http://x").pathname));
-    if (file === WEB + path.sep) file = path.join(WEB, "index.html");
-    if (!file.startsWith(WEB + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, { "Content-Type": MIME[path.extname(file)] ?? "application/octet-stream" });
-    res.end(fs.readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  base = `http://127.0.0.1:${server.address().port}`;
+  server = await serveFolder(WEB);
+  base = server.url.replace(/\/$/, "");
   browser = await launchChromium();
 });
 
 after(async () => {
   await browser?.close();
-  server?.close();
+  await server?.stop();
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 

@@ -16,6 +16,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchChromium } from "./chromium.mjs";
+import { MIME, serveFolder } from "./serve.mjs";
 
 const WEB = path.resolve(process.env.ORBIT_WEB_DIR ?? "build-web/test");
 const PLAYERS_WEB = path.resolve(process.env.ORBIT_PLAYERS_WEB_DIR ?? path.join(WEB, "../web"));
@@ -37,8 +38,6 @@ const FAR_COIN = level([[1000, 1000]]); // never collected: the level can only t
 // A folder per case with the page and that case's level files, served on 127.0.0.1.
 let server, base, root;
 const ENDLESS = new Map(); // path -> the first bytes of a level file the server never ends
-const MIME = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-               ".png": "image/png", ".webmanifest": "application/manifest+json" };
 
 // The page's files (all but the level files; the tests' page unless another is named), then
 // the case's level files.
@@ -673,29 +672,6 @@ describe("the arena fits the screen", () => {
 });
 
 // --- installed, offline, and the first frame ---
-
-// A server of its own for a folder, to be stopped and started again on the same port.
-async function serveFolder(dir, port = 0) {
-  const server = http.createServer((req, res) => {
-    let name = decodeURIComponent(new URL(req.url, "http://x").pathname).slice(1) || "index.html";
-    const file = path.join(dir, name);
-    if (!fs.existsSync(file)) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, { "Content-Type": MIME[path.extname(file)] ?? "application/octet-stream" });
-    res.end(fs.readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
-  return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    port: server.address().port,
-    stop: () => new Promise((resolve) => {
-      server.closeAllConnections();
-      server.close(resolve);
-    }),
-  };
-}
 
 describe("installed and offline", () => {
   test("Chromium finds the page installable", async () => {
