@@ -14,16 +14,14 @@ const ready = createEditor({
 });
 let current = 0;
 
-@ORBIT_MODULE_TEXT@
+@ORBIT_MODULE_MEMORY@
 // { levels: [bytes of level file 1, of 2], timeLimit } -> a "verdict" for each level solved,
 // then "done".
 onmessage = async ({ data }) => {
   const m = await ready;
   for (const [index, bytes] of data.levels.entries()) {
-    const at = m._malloc(Math.max(1, bytes.length));
-    m.HEAPU8.set(bytes, at);
-    const read = withText(m, String(index + 1), (name) => m._editor_open(index + 1, name, at, bytes.length, bytes.length));
-    m._free(at);
+    const read = withText(m, String(index + 1), (name) =>
+      withBytes(m, bytes, (at) => m._editor_open(index + 1, name, at, bytes.length, bytes.length)));
     if (read < 0) {
       postMessage({ type: "error", text: m.UTF8ToString(m._editor_message()) });
       return;

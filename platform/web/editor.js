@@ -33,17 +33,7 @@
 
   // --- the module ---
 
-@ORBIT_MODULE_TEXT@
-  function withBytes(bytes, call) {
-    const m = state.module;
-    const at = m._malloc(Math.max(1, bytes.length));
-    m.HEAPU8.set(bytes, at);
-    try {
-      return call(at);
-    } finally {
-      m._free(at);
-    }
-  }
+@ORBIT_MODULE_MEMORY@
 
   // The page's list of a level handed to the module.
   function hand(level) {
@@ -509,7 +499,7 @@
   // is replaced, or stays as it was and the command line's error is shown.
   function open(level, name, bytes, size) {
     const m = state.module;
-    const result = withText(m, name, (at) => withBytes(bytes, (data) => m._editor_open(level, at, data, bytes.length, size)));
+    const result = withText(m, name, (at) => withBytes(m, bytes, (data) => m._editor_open(level, at, data, bytes.length, size)));
     const said = m.UTF8ToString(m._editor_message());
     if (result < 0) return { ok: false, said };
     if (state.watching) stopWatching("");

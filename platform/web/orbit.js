@@ -33,7 +33,7 @@
   };
   let image = null;
 
-@ORBIT_MODULE_TEXT@
+@ORBIT_MODULE_MEMORY@
   // The game's code for a KeyboardEvent.key, from the game's table of keys; -1 for a key the
   // game does not know.
   const codes = new Map();
@@ -67,10 +67,7 @@
         if (given instanceof Error) throw given;
         if (given instanceof Uint8Array) {
           const bytes = given.subarray(0, m._orbit_largest_level_file());
-          const at = m._malloc(Math.max(1, bytes.length));
-          m.HEAPU8.set(bytes, at);
-          m._orbit_set_level(level, at, bytes.length);
-          m._free(at);
+          withBytes(m, bytes, (at) => m._orbit_set_level(level, at, bytes.length));
           continue;
         }
         reason = given.status === 404 ? "No such file or directory"
