@@ -12,7 +12,10 @@ export function launchChromium() {
            "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
            // Headless Chromium otherwise makes its own address bar's drop-down (a page of its
            // own, about 1.5 s of processor time) for every new browser context, while the
-           // page under test loads: a player's browser has its window up already.
-           "--disable-features=PreloadTopChromeWebUI,WebUIOmniboxPopup"],
+           // page under test loads: a player's browser has its window up already. The
+           // drop-down comes in several kinds, each switched on by a feature of its own;
+           // Chromium 156 makes the "AI mode" one, taking one of the two cores for the first
+           // 250 ms of every page's load.
+           "--disable-features=PreloadTopChromeWebUI,WebUIOmniboxPopup,WebUIOmniboxAimPopup"],
   });
 }

@@ -16,6 +16,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchChromium } from "./chromium.mjs";
+import { measureOtherWork } from "./other_work.mjs";
 import { MIME, serveFolder } from "./serve.mjs";
 
 const WEB = path.resolve(process.env.ORBIT_WEB_DIR ?? "build-web/test");
@@ -749,6 +750,7 @@ test("the first frame, as a new player loads the page", async () => {
   const url = site("first-frame", { 1: fs.readFileSync(path.join(BUILD, "1")),
                                     2: fs.readFileSync(path.join(BUILD, "2")) }, PLAYERS_WEB);
   const loads = [];
+  const otherWork = measureOtherWork();
   for (let i = 0; i < 5; ++i) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
@@ -775,14 +777,20 @@ test("the first frame, as a new player loads the page", async () => {
   console.log(`first frame: median ${fromStart.toFixed(1)} ms after the navigation's start, ` +
               `${fromReady.toFixed(1)} ms after DOMContentLoaded (loads: ` +
               `${loads.map((l) => `${l.start.toFixed(0)}/${l.ready.toFixed(0)}`).join(", ")})`);
-  // Figures are only figures on a machine with time to spare: the bound holds where the
-  // machine is not busy with other work (its load below its cores). The aim is 40 ms after
-  // DOMContentLoaded; this two-core machine, shared with other builds, shows medians of
-  // 19-108 ms (the page before it, 103-149 ms), so the bound is what it meets every time,
-  // and the figure above tells how near the aim it is.
-  const busy = os.loadavg()[0] > os.availableParallelism();
-  if (busy) console.log(`the machine is busy (load ${os.loadavg()[0]}): the bound is not checked`);
-  else assert.ok(fromReady <= 150, `the first frame comes ${fromReady.toFixed(1)} ms after DOMContentLoaded`);
+  // Figures are only figures on a machine with time to spare: the bounds hold where no other
+  // work took more than half a core while the page loaded (this test's own Chromium is not
+  // other work). The aim is 40 ms after DOMContentLoaded (met with room to spare: medians of
+  // 14-27 ms). Work done before DOMContentLoaded moves it later too, so the time from the
+  // navigation's start is bounded as well (medians of 126-143 ms; the page before this work
+  // took 215-300 ms).
+  const others = otherWork.stop();
+  console.log(`other work meanwhile: ${others?.toFixed(2) ?? "unknown"} cores`);
+  if (others === null || others > 0.5) {
+    console.log("the machine was busy: the bounds are not checked");
+    return;
+  }
+  assert.ok(fromReady <= 40, `the first frame comes ${fromReady.toFixed(1)} ms after DOMContentLoaded`);
+  assert.ok(fromStart <= 200, `the first frame comes ${fromStart.toFixed(1)} ms after the navigation's start`);
 });
 
 // --- errors ---
