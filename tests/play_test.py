@@ -10,6 +10,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -205,6 +206,29 @@ class Play(Case):
         self.assertEqual(self.finish(p, 40), 0, self.output())
         self.assertIn(f"the game ended in frame {first + second}, in level 2: every coin",
                       self.output())
+
+    def test_levels_through_pipes_are_read_once(self):
+        # A pipe can be read only once: a level file given through one (a FIFO, or a shell's
+        # <(...)) must be told from a level text and read from those same bytes.
+        self.write("one.txt", START_COIN)
+        subprocess.run([TOOL, "pack", "one.txt", "one"], cwd=self.dir, check=True)
+        self.write("idle", "- 2\n")
+        for name, source in (("a level file", "one"), ("a level text", "one.txt")):
+            with self.subTest(name):
+                fifo = os.path.join(self.dir, "fifo-" + source)
+                os.mkfifo(fifo)
+
+                def feed(fifo, source):
+                    with open(fifo, "wb") as out, open(os.path.join(self.dir, source), "rb") as f:
+                        out.write(f.read())
+
+                writer = threading.Thread(target=feed, args=(fifo, source), daemon=True)
+                writer.start()
+                p = self.start("play", os.path.basename(fifo), "one.txt", "--plan", "idle")
+                self.assertEqual(self.finish(p, 30), 0, self.output())
+                self.assertIn("the game ended in frame 2, in level 2: every coin of both levels "
+                              "was taken", self.output())
+                writer.join(5)
 
     def test_a_recorded_game_replays_to_the_same_frame_and_ending(self):
         # Level 1 is won in its first frame; in level 2 a ring of obstacles (the browser suite's

@@ -3,7 +3,6 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "levels/level_text.h"
 #include "tools/files.h"
 #include "tools/png.h"
 #include "tools/reports.h"
@@ -23,18 +22,29 @@ bool ReadText(const std::string& path, std::string& text, const char* what) {
     return true;
 }
 
+namespace {
+
+// Reads the first `limit` bytes of a file once and makes a level of them with `read`
+// (ReadLevelBytes or ReadLevelOrText), printing its errors and warnings.
+using LevelReader = bool (*)(const std::string&, const std::string&, uintmax_t, Level&,
+                             std::string&, std::string&);
+bool LoadLevel(const std::string& path, size_t limit, LevelReader read, Level& level) {
+    std::string bytes;
+    uintmax_t size = 0;
+    std::string error;
+    if (!ReadFileBounded(path, limit, bytes, size, error)) return CannotRead(path, error);
+    std::string errors, warnings;
+    const bool made = read(path, bytes, size, level, errors, warnings);
+    std::cerr << errors << warnings;
+    return made;
+}
+
+}  // namespace
+
 // Reads a level file, no more of it than a level can hold; reports a problem and returns
 // false when it cannot.
 bool LoadLevelFile(const std::string& path, Level& level) {
-    std::string raw;
-    uintmax_t size = 0;
-    std::string error;
-    if (!ReadFileBounded(path, kLargestLevelFile, raw, size, error)) return CannotRead(path, error);
-    std::string errors, warnings;
-    const bool read = ReadLevelBytes(path, raw, size == kSizeUnknown ? kUnknownSize : size, level,
-                                     errors, warnings);
-    std::cerr << errors << warnings;
-    return read;
+    return LoadLevel(path, kLargestLevelFile, ReadLevelBytes, level);
 }
 
 // Writes output files (path, bytes), all or none; never one of the command's inputs.
@@ -72,18 +82,9 @@ bool LoadPlan(const std::string& path, Plan& plan) {
 }
 
 // A level given to play: a level text, packed here with the errors pack reports, or a level
-// file.
+// file; read once, and told apart as the level editor tells a file it opens.
 bool LoadLevelArgument(const std::string& path, Level& level) {
-    std::string bytes;
-    if (!ReadText(path, bytes, "a level text")) return false;
-    if (!IsLevelText(bytes)) return LoadLevelFile(path, level);
-    try {
-        level = ParseLevelText(bytes);
-    } catch (const LevelTextError& e) {
-        std::cerr << LevelTextProblem(path, e);
-        return false;
-    }
-    return true;
+    return LoadLevel(path, kMostTextBytes, ReadLevelOrText, level);
 }
 
 bool WritePicture(const Canvas& canvas, const std::string& path,

@@ -39,7 +39,7 @@ bool ReadLevelBytes(const std::string& name, const std::string& bytes, uintmax_t
     }
     // The bytes past what was read count too: the file's size tells, where it has one.
     const size_t used = bytes.size() - trailing;
-    if (size == kUnknownSize)
+    if (size == kSizeUnknown)
         warnings = "warning: " + name + " has more than " + std::to_string(trailing) +
                    " bytes after its last entry; the game ignores them\n";
     else if (size > used)

@@ -12,6 +12,7 @@
 #include "game/rules.h"
 #include "levels/level_file.h"
 #include "levels/level_text.h"
+#include "tools/files.h"  // kSizeUnknown
 #include "tools/solver.h"
 
 // "1 coin", "2 coins".
@@ -26,11 +27,10 @@ std::string CheckReport(const std::string& name, const Level& level,
 std::string LevelTextProblem(const std::string& name, const LevelTextError& e);
 
 // A level file's bytes read as orbit-level reads them: `bytes` holds at most a whole level
-// file's worth, `size` is the whole file's size (kUnknownSize: more than `bytes`, how many not
+// file's worth, `size` is the whole file's size (kSizeUnknown: more than `bytes`, how many not
 // known). On success the level is set and `warnings` tells of bytes after the last entry; on
 // failure `errors` tells why (too short; and that it reads as a level text when it does), and
 // the level is left as it was. Each text is whole lines.
-inline constexpr uintmax_t kUnknownSize = UINTMAX_MAX;
 bool ReadLevelBytes(const std::string& name, const std::string& bytes, uintmax_t size, Level& level,
                     std::string& errors, std::string& warnings);
 
