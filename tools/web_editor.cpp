@@ -21,6 +21,7 @@
 #include "levels/level_text.h"
 #include "levels/memory_files.h"
 #include "platform/drawing_platform.h"
+#include "platform/web/web_platform.h"  // kImageDataLayout
 #include "render/canvas.h"
 #include "tools/check.h"
 #include "tools/render.h"
@@ -29,9 +30,6 @@
 #include "tools/track.h"
 
 namespace {
-
-// Pixels as a canvas's ImageData holds them: bytes R, G, B, A in memory order.
-constexpr PixelLayout kImageDataLayout{0, 8, 16, 0xFF000000u};
 
 Level levels[2];  // the levels 1 and 2 being edited
 Canvas picture(kWindowSize, kWindowSize, kImageDataLayout);

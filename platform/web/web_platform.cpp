@@ -24,9 +24,6 @@
 
 namespace {
 
-// Pixels as a canvas's ImageData holds them: bytes R, G, B, A in memory order.
-constexpr PixelLayout kImageDataLayout{0, 8, 16, 0xFF000000u};
-
 class WebPlatform : public DrawingPlatform {
   public:
     void OpenWindow(int width, int height) override {
