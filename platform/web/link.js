@@ -40,7 +40,7 @@
   // length no bytes have, bits past the last byte), so that a link has one spelling.
   function fromBase64url(text) {
     if (text === null || !/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) return null;
-    const binary = atob(text.replaceAll("-", "+").replaceAll("_", "/"));
-    const again = btoa(binary).replaceAll("+", "-").replaceAll("/", "_").replace(/=+$/, "");
-    return again === text ? Uint8Array.from(binary, (c) => c.charCodeAt(0)) : null;
+    const bytes = Uint8Array.from(atob(text.replaceAll("-", "+").replaceAll("_", "/")),
+                                  (c) => c.charCodeAt(0));
+    return toBase64url(bytes) === text ? bytes : null;
   }

@@ -15,6 +15,7 @@ import os from "node:os";
 import path from "node:path";
 import { launchChromium } from "./chromium.mjs";
 import { serveFolder } from "./serve.mjs";
+import { b64, linkFragment } from "./shared_link.mjs";
 
 const WEB = path.resolve(process.env.ORBIT_PLAYERS_WEB_DIR ?? "build-web/web");
 const BUILD = path.resolve(process.env.ORBIT_BUILD_DIR ?? "build");
@@ -59,8 +60,6 @@ const untimed = (text) => text.replace(/\d+\.\d\d s\)/g, "T s)");
 
 // --- the page ---
 
-const b64 = (bytes) => Buffer.from(bytes).toString("base64url");
-const fragment = (one, two) => `#1=${b64(one)}&2=${b64(two)}`;
 
 async function openEditor(one = EMPTY, two = EMPTY) {
   const page = await browser.newPage();
@@ -70,7 +69,7 @@ async function openEditor(one = EMPTY, two = EMPTY) {
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => m.type() === "error" && errors.push(`console: ${m.text()}`));
   page.errors = errors;
-  await page.goto(`${base}/editor.html${fragment(one, two)}`);
+  await page.goto(`${base}/editor.html${linkFragment(one, two)}`);
   await page.waitForFunction(() => window.editor);
   await page.evaluate(() => window.editor.ready);
   return page;
@@ -502,7 +501,7 @@ describe("beside the game", () => {
     await page.waitForFunction(() => window.orbit);
     await page.evaluate(() => window.orbit.ready);
     await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.goto(`${base}/editor.html${fragment(shipped(1), EMPTY)}`);
+    await page.goto(`${base}/editor.html${linkFragment(shipped(1), EMPTY)}`);
     await page.waitForFunction(() => window.editor, { timeout: 10000 });
     await page.evaluate(() => window.editor.ready);
     assert.deepEqual(await bytesOf(page, 1), shipped(1));

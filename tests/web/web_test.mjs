@@ -18,6 +18,7 @@ import { fileURLToPath } from "node:url";
 import { launchChromium } from "./chromium.mjs";
 import { measureOtherWork } from "./other_work.mjs";
 import { MIME, serveFolder } from "./serve.mjs";
+import { b64, linkFragment } from "./shared_link.mjs";
 
 const WEB = path.resolve(process.env.ORBIT_WEB_DIR ?? "build-web/test");
 const PLAYERS_WEB = path.resolve(process.env.ORBIT_PLAYERS_WEB_DIR ?? path.join(WEB, "../web"));
@@ -816,10 +817,8 @@ describe("the game's own error texts appear on the page", () => {
 
 // --- a shared link: both level files in the page's address ---
 
-// The link to the page beside the address for these level files: "#1=...&2=...", each file
-// in unpadded base64url.
-const linkTo = (levels) => `#1=${b64(levels[1])}&2=${b64(levels[2])}`;
-const b64 = (bytes) => Buffer.from(bytes).toString("base64url");
+// The link to the page beside the address for these level files.
+const linkTo = (levels) => linkFragment(levels[1], levels[2]);
 
 describe("levels given in the page's address (a shared link)", () => {
   // The served files are never won and never lost in these runs; the first link's level 1 is
