@@ -3,8 +3,9 @@
 # host: index.html, orbit.js, orbit-web.js, orbit-web.wasm, the level files 1 and 2, and for
 # installing and offline play orbit.webmanifest, service-worker.js and the icons; the level
 # editor beside it: editor.html, editor.js, editor-worker.js, editor-web.js, editor-web.wasm)
-# and serves it on 127.0.0.1 (the editor at /editor.html). The tests' page (the same with stepping and fingerprints, for
-# tests/web/web_test.mjs) is built beside it into build-web/test/; it is never served.
+# and serves it on 127.0.0.1 (the editor at /editor.html). The tests' page (the same with
+# stepping and fingerprints, for tests/web/web_test.mjs) is built beside it into
+# build-web/test/; it is never served.
 #   scripts/web.sh            build, then serve on port 8060 (ORBIT_WEB_PORT) until Ctrl-C
 #   scripts/web.sh --build    build only
 set -euo pipefail

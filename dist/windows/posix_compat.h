@@ -1,8 +1,8 @@
 // The POSIX file calls and signals of the level tools (tools/), on Windows. The Windows build
 // includes this ahead of every source of the tools that touches files or signals (orbit_tools
 // and orbit-level, dist/windows/CMakeLists.txt; the pure orbit_maker needs none of it), so
-// that the tools' code stays written for one system. Windows has no file modes beyond read-only and
-// no symbolic links in the POSIX sense; its paths are wide strings.
+// that the tools' code stays written for one system. Windows has no file modes beyond
+// read-only and no symbolic links in the POSIX sense; its paths are wide strings.
 #pragma once
 
 #include <fcntl.h>
