@@ -19,6 +19,7 @@
 #include "tools/check.h"
 #include "tools/png.h"
 #include "tools/render.h"
+#include "tools/reports.h"
 #include "tools/solver.h"
 #include "tools/track.h"
 
@@ -142,6 +143,85 @@ TEST(Check, FindsWhatALevelMakerShouldKnow) {
     EXPECT_TRUE(CheckLevel(Shipped(2)).empty());
     // 320 + 294 + 26 = 640 is out of reach; 639 just within it.
     EXPECT_TRUE(Contains(CheckLevel(Text("coin 641 320\n")), "can never be touched"));
+}
+
+// A file's bytes as dump, check, render and solve read them (a level file only), and as play
+// and the level editor's Open read them (a level file or a level text).
+TEST(LevelBytes, TextsAreToldFromLevelFilesWhateverTheirSize) {
+    std::ifstream in(std::string(ORBIT_SOURCE_DIR) + "/levels/data/1.txt");
+    const std::string commented(std::istreambuf_iterator<char>(in), {});  // decodes as a file
+    const std::vector<uint8_t> packed = EncodeLevel(Text("coin 334 320\nobstacle 500 320\n"));
+    const std::string file(packed.begin(), packed.end());
+    // 255 coins and 254 obstacles open with the bytes of a UTF-16 mark.
+    std::string marked(LevelFileSize(255, 254), '\0');
+    marked[0] = '\xFF', marked[1] = '\xFE';
+    const uintmax_t mib = kMostTextBytes;
+    const std::string packFirst = "reads as a level text; pack it into a level file first";
+    const struct {
+        const char* what;
+        bool orText;  // read as play reads it
+        std::string bytes;
+        uintmax_t size;
+        bool made;
+        std::string said;  // in the errors, or else in the warnings; empty: nothing said
+    } cases[] = {
+        {"a commented level text", false, commented.substr(0, kLargestLevelFile), commented.size(),
+         false, packFirst},
+        {"a short level text", false, "coin 320 100\n", 13, false, "ends after 13 bytes"},
+        {"a level file", false, file, file.size(), true, ""},
+        {"a level file, then bytes", false, file + "xyz", file.size() + 3, true,
+         "has 3 bytes after its last entry"},
+        {"a marked level file, then bytes", false, marked + "\n", marked.size() + 1, true,
+         "has 1 bytes after its last entry"},
+        {"a level file, then 2 MiB", true, file + std::string(mib - file.size(), '\0'),
+         file.size() + 2 * mib, true, "has 2097152 bytes after its last entry"},
+        {"a level text of 2 MiB", true, "coin 320 100\n" + std::string(mib - 13, '#'), 2 * mib,
+         false, "larger than 1 MiB, too large for a level text"},
+        {"a commented level text, to play", true, commented, commented.size(), true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Level level;
+        std::string errors, warnings;
+        const bool made = c.orText ? ReadLevelOrText("f", c.bytes, c.size, level, errors, warnings)
+                                   : ReadLevelBytes("f", c.bytes, c.size, level, errors, warnings);
+        EXPECT_EQ(made, c.made) << errors;
+        if (c.made) {
+            EXPECT_EQ(errors, "");
+            EXPECT_GT(level.Objects.size(), 0u);
+        }
+        const std::string& said = c.made ? warnings : errors;
+        if (c.said.empty())
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
+// Why solve finds no plan, in terms a level maker can act on.
+TEST(Solve, NoPlanNamesTheTrueReason) {
+    const struct {
+        const char* text;
+        std::string said, notSaid;
+    } cases[] = {
+        {"coin 65535 65535\n", "no orbit radius within 294 reaches coin 1 at (65535, 65535)",
+         "obstacle"},
+        {"coin 320 100\ncoin 65535 0\nobstacle 100 100\n", "reaches coin 2 at (65535, 0)",
+         "without touching an obstacle"},
+        {"coin 320 100\nobstacle 310 100\nobstacle 330 100\nobstacle 320 90\nobstacle 320 110\n",
+         "no way of playing touches coin 1 at (320, 100) without touching an obstacle", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Level level = Text(c.text);
+        const SolveResult r = SolveLevel(level);
+        ASSERT_EQ(r.status, SolveResult::NoPlan);
+        const std::string verdict = SolveVerdict("l", level, r, 0.0);
+        EXPECT_NE(verdict.find(c.said), std::string::npos) << verdict;
+        if (!c.notSaid.empty()) {
+            EXPECT_EQ(verdict.find(c.notSaid), std::string::npos) << verdict;
+        }
+    }
 }
 
 TEST(Render, WritesAPngOfTheLevelInItsColours) {
@@ -312,7 +392,6 @@ TEST(Solve, AgreesWithAnExhaustiveSearchOnSmallLevels) {
                      std::to_string(radius));
         const size_t fewest = FewestFramesByExhaustiveSearch(level, angle, radius);
         (fewest > 0 ? won : none) += 1;
-        std::fprintf(stderr, "DBG %u %zu %zu\n", seed, fewest, level.Objects.size());
         for (size_t quick : {size_t{1'500'000}, size_t{0}}) {
             SolveOptions options;
             options.angle = angle;

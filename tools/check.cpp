@@ -25,8 +25,13 @@ bool RingTouches(int32_t r, const TCoin& object) {
     return false;
 }
 
-// Whether any radius within the bound can ever touch the object.
-bool Reachable(const TCoin& object) {
+bool OutsideArena(const TCoin& object) {
+    return std::hypot(object.X - kCentre, object.Y - kCentre) > kArenaRadius;
+}
+
+}  // namespace
+
+bool AnyOrbitTouches(const TCoin& object) {
     const double d = std::hypot(object.X - kCentre, object.Y - kCentre);
     const int lo = std::max(0, static_cast<int>(d) - kContactDistance - 2);
     const int hi = std::min<int>(kMaxRadius, static_cast<int>(d) + kContactDistance + 2);
@@ -34,12 +39,6 @@ bool Reachable(const TCoin& object) {
         if (RingTouches(r, object) || RingTouches(-r, object)) return true;
     return false;
 }
-
-bool OutsideArena(const TCoin& object) {
-    return std::hypot(object.X - kCentre, object.Y - kCentre) > kArenaRadius;
-}
-
-}  // namespace
 
 std::vector<std::string> CheckLevel(const Level& level) {
     std::vector<std::string> warnings;
@@ -53,7 +52,7 @@ std::vector<std::string> CheckLevel(const Level& level) {
                                   std::to_string(o.Y) + ")";
         auto warn = [&](const std::string& what) { warnings.push_back(where + " " + what); };
         if (OutsideArena(o)) warn("lies outside the arena");
-        if (coin && !Reachable(o))
+        if (coin && !AnyOrbitTouches(o))
             warn("can never be touched: no orbit radius within " + std::to_string(kMaxRadius) +
                  " reaches it");
         if (coin) continue;

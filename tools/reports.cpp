@@ -26,15 +26,26 @@ std::string LevelTextProblem(const std::string& name, const LevelTextError& e) {
 
 bool ReadLevelBytes(const std::string& name, const std::string& bytes, uintmax_t size, Level& level,
                     std::string& errors, std::string& warnings) {
+    // A level maker may well have given the text the level file is made from. A long text
+    // decodes as a level file too (its first characters read as large counts), but every
+    // level file with an object inside the window holds a control character, so bytes that
+    // read as text are taken for the text they are.
+    const std::string packFirst =
+        "orbit-level: " + name + " reads as a level text; pack it into a level file first\n";
+    const bool text = !bytes.empty() && IsLevelText(bytes);
     size_t trailing = 0;
     try {
         level = DecodeLevel(std::vector<uint8_t>(bytes.begin(), bytes.end()), &trailing);
     } catch (const LevelFileError& e) {
         errors = "orbit-level: " + name + " " + e.what() + "\n";
-        // A level maker may well have given the text the level file is made from.
-        if (!bytes.empty() && IsLevelText(bytes))
-            errors += "orbit-level: " + name +
-                      " reads as a level text; pack it into a level file first\n";
+        if (text) errors += packFirst;
+        return false;
+    }
+    // (A level file that opens with the bytes of a UTF-16 mark and has bytes after its last
+    // entry reads as a text by that mark alone; it stays a level file here.)
+    const bool utf16Mark = bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0;
+    if (text && !utf16Mark) {
+        errors = packFirst;
         return false;
     }
     // The bytes past what was read count too: the file's size tells, where it has one.
@@ -50,14 +61,16 @@ bool ReadLevelBytes(const std::string& name, const std::string& bytes, uintmax_t
 
 bool ReadLevelOrText(const std::string& name, const std::string& bytes, uintmax_t size,
                      Level& level, std::string& errors, std::string& warnings) {
+    // A level file followed by many bytes is still a level file, read as every command
+    // reads one; only a text is bounded by what a text may hold.
+    if (!IsLevelText(bytes))
+        return ReadLevelBytes(name, bytes.substr(0, kLargestLevelFile), size, level, errors,
+                              warnings);
     if (size > kMostTextBytes) {
         errors = "orbit-level: cannot read " + name +
                  ": larger than 1 MiB, too large for a level text\n";
         return false;
     }
-    if (!IsLevelText(bytes))
-        return ReadLevelBytes(name, bytes.substr(0, kLargestLevelFile), size, level, errors,
-                              warnings);
     try {
         level = ParseLevelText(bytes);
     } catch (const LevelTextError& e) {
@@ -122,10 +135,17 @@ std::string SolveVerdict(const std::string& name, const Level& level, const Solv
                "keys\n";
     if (r.status == SolveResult::NoPlan && r.unreachableCoin >= 0) {
         const TCoin& coin = level.Objects[static_cast<size_t>(r.unreachableCoin)];
-        return name + ": no plan: no way of playing touches coin " +
-               std::to_string(r.unreachableCoin + 1) + " at (" + std::to_string(coin.X) + ", " +
-               std::to_string(coin.Y) +
-               ") without touching an obstacle before the level times out " + timing + "\n";
+        const std::string which = "coin " + std::to_string(r.unreachableCoin + 1) + " at (" +
+                                  std::to_string(coin.X) + ", " + std::to_string(coin.Y) + ")";
+        // The reason a level maker can act on: the coin is out of every orbit's reach, or
+        // the obstacles, or the time, keep the player from it.
+        if (!AnyOrbitTouches(coin))
+            return name + ": no plan: no orbit radius within " + std::to_string(kMaxRadius) +
+                   " reaches " + which + " " + timing + "\n";
+        const bool obstacles = level.Objects.size() > static_cast<size_t>(level.Coins);
+        return name + ": no plan: no way of playing touches " + which +
+               (obstacles ? " without touching an obstacle" : "") + " before the level times out " +
+               timing + "\n";
     }
     if (r.status == SolveResult::NoPlan)
         return name + ": no plan collects every coin before the level times out " + timing + "\n";
