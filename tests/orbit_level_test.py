@@ -167,7 +167,13 @@ class HostileInputs(OrbitLevel):
             (("solve", "text.txt"), 1, "text.txt reads as a level text; pack it into a level "
                                        "file first"),
         ]
+        # A long text decodes as a level file (its first characters read as counts), but is
+        # still the text it is.
+        for command in (("solve",), ("check",), ("dump",), ("render", "x.png")):
+            cases.append(((command[0], "long.txt", *command[1:]), 1,
+                          "long.txt reads as a level text; pack it into a level file first"))
         self.write("text.txt", "coin 320 100\nobstacle 500 320\n")
+        self.write("long.txt", "# the first ring, from the top\n" + "coin 320 100\n" * 300)
         for args, status, message in cases:
             with self.subTest(args):
                 before = self.listing()
@@ -351,11 +357,64 @@ class HostileInputs(OrbitLevel):
                 r = self.tool("solve", "lvl", *args)
                 self.assertEqual(r.returncode, 2)
                 self.assertIn(message, r.stderr)
+        for option, a, b in (("--angle", "1", "2"), ("--radius", "1", "1"),
+                             ("--time-limit", "1", "2"), ("--max-states", "9", "9"),
+                             ("--plan-out", "p", "q")):
+            with self.subTest(twice=option):
+                r = self.tool("solve", "lvl", option, a, option, b)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(f"{option} is given twice", r.stderr)
         for value, shown in (("1e-50", "2"), ("-0", "2"), ("-2", "0")):
             with self.subTest(value):
                 r = self.tool("solve", "lvl", "--angle", value)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertIn(f"next level starts with --angle {shown} ", r.stdout)
+
+    def test_time_limits_of_any_size(self):
+        # A tiny limit is a limit, not none; a huge one is a number like any other.
+        self.tool("pack", self.write("l.txt", "coin 320 100\n"), "lvl")  # some 50000 states
+        for limit, status, said in (("1e-50", 4, "lvl: gave up: the time limit ran out"),
+                                    ("1e39", 0, "lvl: won in frame 236 ("),
+                                    ("0x1p-60", 4, "lvl: gave up: the time limit ran out")):
+            with self.subTest(limit):
+                r = self.tool("solve", "lvl", "--time-limit", limit)
+                self.assertEqual(r.returncode, status, r.stdout + r.stderr)
+                self.assertIn(said, r.stdout)
+
+    def test_outputs_are_checked_before_the_work(self):
+        """An output that cannot be written is said before a search or a game, not after
+        it: no display is needed, since no game starts."""
+        self.tool("pack", self.write("l.txt", "coin 320 100\n"), "lvl")
+        shutil.copy(self.path("lvl"), self.path("rec.1"))
+        os.mkdir(self.path("dir.1"))
+        os.mkdir(self.path("locked"))
+        os.chmod(self.path("locked"), 0o500)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
+                                                                  "SDL_VIDEODRIVER")}
+        cases = [
+            (("solve", "lvl", "--plan-out", "missing/p"),
+             "cannot write missing/p: No such file or directory"),
+            (("solve", "lvl", "lvl", "--plan-out", "dir"), "cannot write dir.1: Is a directory"),
+            (("solve", "lvl", "--plan-out", "l.txt/p"), "cannot write l.txt/p: Not a directory"),
+            (("play", "rec.1", "--record", "rec"), "rec.1 is the input rec.1; not overwriting it"),
+            (("play", "lvl", "--record", "dir"), "cannot write dir.1: Is a directory"),
+            (("play", "lvl", "lvl", "--record", "missing/r"),
+             "cannot write missing/r.1: No such file or directory"),
+        ]
+        if os.geteuid() != 0:  # root writes where it likes
+            cases.append((("play", "lvl", "--record", "locked/r"),
+                          "cannot write locked/r.1: Permission denied"))
+        before = sorted(os.listdir(self.dir))
+        for args, message in cases:
+            with self.subTest(args):
+                r = self.tool(*args, env=env)
+                self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+                self.assertIn(f"orbit-level: {message}", r.stderr)
+                self.assertEqual(r.stdout, "")  # no verdict: nothing was searched
+                self.assertNotIn("Cannot open the game window", r.stderr)  # nor played
+                self.assertEqual(sorted(os.listdir(self.dir)), before)
+        with open(self.path("rec.1"), "rb") as f, open(self.path("lvl"), "rb") as g:
+            self.assertEqual(f.read(), g.read())
 
     def test_solve_says_plainly_why_there_is_no_plan(self):
         self.tool("pack", self.write("l.txt", "coin 1 1\nobstacle 334 320\n"), "start")
@@ -379,6 +438,19 @@ def spiral(coins, obstacles, pitch, spacing):
         r, t = 70 + spacing * i, math.radians(137.5 * i + 68)
         lines.append("obstacle %d %d" % (320 + r * math.cos(t), 320 + r * math.sin(t)))
     return "\n".join(lines) + "\n"
+
+
+def wait_for_cpu(pid, seconds):
+    """Waits until process `pid` has used `seconds` of processor time."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        if (int(fields[11]) + int(fields[12])) / ticks >= seconds:  # utime, stime
+            return
+        time.sleep(0.02)
+    raise AssertionError(f"process {pid} used less than {seconds} s of processor time")
 
 
 class BigLevels(Folder):
@@ -479,9 +551,27 @@ class BigLevels(Folder):
             self.assertRegex(first, r"s60: stopped after [0-9]+ states \([0-9.]+ s\); no plan")
             self.assertNotIn("p", self.listing())
 
+    def test_an_ignored_sigint_stays_ignored(self):
+        # A script's background job starts with SIGINT ignored: the search runs on to its
+        # own limit.
+        p = subprocess.Popen([TOOL, "solve", "s60", "--time-limit", "3"], cwd=self.dir,
+                             stdout=subprocess.PIPE, text=True,
+                             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
+        try:
+            time.sleep(1)
+            p.send_signal(signal.SIGINT)
+            out, _ = p.communicate(timeout=60)
+        finally:
+            p.kill()
+            p.wait()
+        self.assertIn(p.returncode, (0, 4), out)
+        self.assertIn("the time limit ran out", out)
+        self.assertNotIn("stopped", out)
+
     def test_plan_files_are_written_all_or_none(self):
         # When PLAN.2 cannot be written, PLAN.1 stays as the user had it: a file, or a
-        # symlink and the file it leads to.
+        # symlink and the file it leads to. The outputs are checked before the search, so
+        # PLAN.2 is made unwritable while s40 is being searched.
         self.tool("pack", self.write("near.txt", "coin 334 320\n"), "near")
         os.mkdir(self.path("sub"))
         cases = [
@@ -498,12 +588,21 @@ class BigLevels(Folder):
                 self.write(old, "old")
                 if old != "P.1":
                     os.symlink(old, self.path("P.1"))
-                unwritable()
-                before = self.listing() + sorted(os.listdir(self.path("sub")))
-                r = self.tool("solve", "near", "near", "--plan-out", "P")
-                self.assertEqual(r.returncode, 1)
-                self.assertIn(message, r.stderr)
-                self.assertEqual(r.stdout.count("won in frame 1 "), 2)  # both were solved
+                p = subprocess.Popen([TOOL, "solve", "near", "s40", "--plan-out", "P"],
+                                     cwd=self.dir, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+                try:
+                    wait_for_cpu(p.pid, 0.3)  # well into the search, long past the check
+                    unwritable()
+                    before = self.listing() + sorted(os.listdir(self.path("sub")))
+                    out, err = p.communicate(timeout=60)
+                finally:
+                    p.kill()
+                    p.wait()
+                self.assertEqual(p.returncode, 1, out + err)
+                self.assertIn(message, err)
+                self.assertIn("near: won in frame 1 ", out)  # both were solved
+                self.assertIn("s40: won in frame ", out)
                 with open(self.path(old)) as f:
                     self.assertEqual(f.read(), "old")
                 self.assertEqual(os.path.islink(self.path("P.1")), old != "P.1")
@@ -625,12 +724,22 @@ class LevelMakersLoop(Folder):
                                                                   "SDL_VIDEODRIVER")}
         env["TMPDIR"] = tmp
         self.write("good.txt", "coin 334 320\n")
-        for extra in ((), ("--plan", self.write("plan", "- 1\n"))):
-            with self.subTest(extra):
-                r = self.tool("play", "good.txt", *extra, env=env)
+        # A level file followed by 2 MiB of zeros is the level file it starts with.
+        self.tool("pack", "good.txt", "big")
+        with open(self.path("big"), "ab") as f:
+            f.write(bytes(2 << 20))
+        for level, extra, said in (
+                ("good.txt", (), ""), ("good.txt", ("--plan", self.write("plan", "- 1\n")), ""),
+                ("good.txt", ("--record", "rec"), ""),
+                ("big", ("--record", "rec"), "warning: big has 2097152 bytes after its last entry")):
+            with self.subTest(level=level, extra=extra):
+                before = sorted(os.listdir(self.dir))
+                r = self.tool("play", level, *extra, env=env)
                 self.assertEqual(r.returncode, 255)
                 self.assertIn("Cannot open the game window", r.stderr)
+                self.assertIn(said, r.stderr)
                 self.assertEqual(os.listdir(tmp), [])
+                self.assertEqual(sorted(os.listdir(self.dir)), before)  # no rec.1
 
     def test_play_names_the_temporary_folder_and_the_true_reason(self):
         """Where play makes its private folder: TMPDIR unless unset or empty, then /tmp."""

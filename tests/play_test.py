@@ -268,6 +268,39 @@ class Play(Case):
         self.assertEqual(hashes[-2:], ["ending", "obstacle"])
         self.assertEqual(len(hashes) - 2, frames - 1)  # every frame but the last was shown
 
+    def test_a_recording_stopped_by_a_signal_keeps_its_keys(self):
+        # Ctrl-C (to the whole group, as a terminal sends it), kill's SIGTERM and a closed
+        # terminal's SIGHUP, at a moment the test does not choose to the frame: the keys played
+        # so far are written and said, then the program dies of the signal, as a shell expects.
+        self.write("one.txt", START_COIN)
+        self.write("far.txt", FAR_COIN)
+        for sig, group in ((signal.SIGINT, True), (signal.SIGTERM, False),
+                           (signal.SIGHUP, False)):
+            with self.subTest(sig=sig.name):
+                for name in ("rec.1", "rec.2"):
+                    if os.path.exists(os.path.join(self.dir, name)):
+                        os.remove(os.path.join(self.dir, name))
+                p = self.start("play", "one.txt", "far.txt", "--record", "rec")
+                self.window(p.pid)
+                self.server.xdotool("keydown", "a")
+                try:
+                    time.sleep(random.uniform(0.3, 0.8))
+                    (os.killpg if group else os.kill)(p.pid, sig)
+                    self.assertEqual(self.finish(p), -sig, self.output())
+                finally:
+                    self.server.xdotool("keyup", "a")
+                played = self.output()
+                stopped = re.search(rf"the game was stopped after frame (\d+), in level 2, by "
+                                    rf"signal {int(sig)} \(", played)
+                self.assertTrue(stopped, played)
+                frames = int(stopped.group(1))
+                self.assertIn("the keys of level 1 (1 frame) went to rec.1", played)
+                self.assertIn(f"the keys of level 2 ({frames - 1} frames) went to rec.2", played)
+                with open(os.path.join(self.dir, "rec.2")) as f:
+                    self.assertRegex(f.read(), r"(^|\n)A \d+\n$")  # A held to the end
+                self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith("rec")),
+                                 ["rec.1", "rec.2"])  # and no temporary file left
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -47,16 +47,37 @@ bool LoadLevelFile(const std::string& path, Level& level) {
     return LoadLevel(path, kLargestLevelFile, ReadLevelBytes, level);
 }
 
+namespace {
+
+bool NotAnInput(const std::string& path, const std::vector<std::string>& inputs) {
+    for (const std::string& input : inputs)
+        if (SameFile(path, input)) {
+            std::cerr << "orbit-level: " << path << " is the input " << input
+                      << "; not overwriting it\n";
+            return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+bool CheckOutputs(const std::vector<std::string>& paths, const std::vector<std::string>& inputs) {
+    for (const std::string& path : paths) {
+        if (!NotAnInput(path, inputs)) return false;
+        std::string error;
+        if (!CanWriteFile(path, error)) {
+            std::cerr << "orbit-level: cannot write " << path << ": " << error << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Writes output files (path, bytes), all or none; never one of the command's inputs.
 bool WriteOutputs(const std::vector<std::pair<std::string, std::string>>& files,
                   const std::vector<std::string>& inputs) {
-    for (const auto& [path, bytes] : files)
-        for (const std::string& input : inputs)
-            if (SameFile(path, input)) {
-                std::cerr << "orbit-level: " << path << " is the input " << input
-                          << "; not overwriting it\n";
-                return false;
-            }
+    for (const auto& file : files)
+        if (!NotAnInput(file.first, inputs)) return false;
     std::string failed, error;
     if (WriteFilesAtomically(files, failed, error)) return true;
     std::cerr << "orbit-level: cannot write " << failed << ": " << error << "\n";

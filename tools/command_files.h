@@ -29,6 +29,10 @@ bool LoadPlan(const std::string& path, Plan& plan);
 // file.
 bool LoadLevelArgument(const std::string& path, Level& level);
 
+// Tells, before a command's work, what writing its outputs would refuse: an output that is one
+// of its inputs, a directory, a missing or unwritable folder; in the words the write would use.
+bool CheckOutputs(const std::vector<std::string>& paths, const std::vector<std::string>& inputs);
+
 // Writes output files (path, bytes), all or none; never one of the command's inputs.
 bool WriteOutputs(const std::vector<std::pair<std::string, std::string>>& files,
                   const std::vector<std::string>& inputs);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -30,7 +31,10 @@ void CleanUpOnSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) std::signal(s, RemoveTempAndDie);
+    // A signal this program was told to ignore (a background job's SIGINT, nohup's SIGHUP)
+    // stays ignored.
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        if (std::signal(s, RemoveTempAndDie) == SIG_IGN) std::signal(s, SIG_IGN);
 }
 
 // Paths from the program's own text and back. Its text is UTF-8, on Windows too (its manifest
@@ -120,17 +124,19 @@ bool ReadFileBounded(const std::string& path, size_t limit, std::string& out, ui
 
 namespace {
 
-// Writes the bytes for `path` to a new temporary file beside the file it names, in slot
-// `slot` of pendingTemp; `target` receives that file. False, with the reason, on failure (the
-// temporary file is removed then).
-bool WriteTemporary(const std::string& path, const std::string& bytes, size_t slot,
-                    fs::path& target, std::string& error) {
-    if (!FollowLinks(PathOf(path), target, error)) return false;
-    struct stat existing {};
-    const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        error = S_ISDIR(existing.st_mode) ? Reason(EISDIR) : "not a regular file; not replacing it";
-        return false;
+// Makes a new, empty temporary file beside the file `path` names, in slot `slot` of
+// pendingTemp; `target` receives that file and `existing` its state, if it exists. The file
+// descriptor, or -1 with the reason.
+int OpenTemporary(const std::string& path, size_t slot, fs::path& target,
+                  std::optional<struct stat>& existing, std::string& error) {
+    if (!FollowLinks(PathOf(path), target, error)) return -1;
+    struct stat info {};
+    existing.reset();
+    if (stat(target.c_str(), &info) == 0) existing = info;
+    if (existing && !S_ISREG(existing->st_mode)) {
+        error =
+            S_ISDIR(existing->st_mode) ? Reason(EISDIR) : "not a regular file; not replacing it";
+        return -1;
     }
     // A short name, whatever the length of the target's, in the target's folder, so that
     // the rename stays on one file system.
@@ -138,17 +144,28 @@ bool WriteTemporary(const std::string& path, const std::string& bytes, size_t sl
     const std::string temp = TextOf(folder / ".orbit-level-XXXXXX");
     if (temp.size() >= sizeof pendingTemp[slot]) {
         error = Reason(ENAMETOOLONG);
-        return false;
+        return -1;
     }
     std::memcpy(pendingTemp[slot], temp.c_str(), temp.size() + 1);
     const int fd = mkstemp(pendingTemp[slot]);
     if (fd < 0) {
         error = Reason(errno);
-        return false;
+        return -1;
     }
     tempsPending = static_cast<std::sig_atomic_t>(slot + 1);
-    mode_t mode = existing.st_mode & 07777;
-    if (!exists) {
+    return fd;
+}
+
+// Writes the bytes for `path` to a new temporary file beside the file it names, in slot
+// `slot` of pendingTemp; `target` receives that file. False, with the reason, on failure (the
+// temporary file is removed then).
+bool WriteTemporary(const std::string& path, const std::string& bytes, size_t slot,
+                    fs::path& target, std::string& error) {
+    std::optional<struct stat> existing;
+    const int fd = OpenTemporary(path, slot, target, existing, error);
+    if (fd < 0) return false;
+    mode_t mode = existing ? existing->st_mode & 07777 : 0;
+    if (!existing) {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
@@ -163,6 +180,18 @@ bool WriteTemporary(const std::string& path, const std::string& bytes, size_t sl
 }
 
 }  // namespace
+
+bool CanWriteFile(const std::string& path, std::string& error) {
+    CleanUpOnSignals();
+    fs::path target;
+    std::optional<struct stat> existing;
+    const int fd = OpenTemporary(path, 0, target, existing, error);
+    if (fd < 0) return false;
+    close(fd);
+    unlink(pendingTemp[0]);
+    tempsPending = 0;
+    return true;
+}
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
     std::string failed;

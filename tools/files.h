@@ -27,6 +27,12 @@ bool ReadFileBounded(const std::string& path, size_t limit, std::string& out, ui
 // meanwhile.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
+// Whether WriteFileAtomically could write `path` now: the same refusals (a directory, a path
+// that is not a regular file, a missing or unwritable folder) with the same reasons, found by
+// making and removing a temporary file beside it. For a command that would otherwise learn
+// only after its work (a search, a game) that its output cannot be written.
+bool CanWriteFile(const std::string& path, std::string& error);
+
 // Writes several files (at most four) as WriteFileAtomically does, all or none: every
 // temporary file is written before any is renamed into place, so a file that cannot be
 // written leaves every path as it was. False, with the path that failed in `failed` and the

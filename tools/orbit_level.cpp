@@ -35,14 +35,28 @@ namespace {
 
 int Usage(const std::string& problem);
 
-// A finite number that fits a 32-bit float; -0 and values too small for one are 0.
-bool ParseAngle(const std::string& text, float& angle) {
+// A finite number written out in full, with nothing before or after it.
+bool ParseNumber(const std::string& text, double& value) {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
     char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(value) || std::fabs(value) > FLT_MAX) return false;
+    value = std::strtod(text.c_str(), &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+// A finite number that fits a 32-bit float; -0 and values too small for one are 0.
+bool ParseAngle(const std::string& text, float& angle) {
+    double value = 0;
+    if (!ParseNumber(text, value) || std::fabs(value) > FLT_MAX) return false;
     angle = static_cast<float>(value);
     if (angle == 0.0f) angle = 0.0f;
+    return true;
+}
+
+// Seconds: any finite number, 0 or more. A tiny one is a tiny limit, not none (0 is none).
+bool ParseSeconds(const std::string& text, double& seconds) {
+    double value = 0;
+    if (!ParseNumber(text, value) || value < 0) return false;
+    seconds = value == 0 ? 0.0 : value;
     return true;
 }
 
@@ -74,10 +88,18 @@ int ParseArguments(const std::vector<std::string>& args, const std::string& allo
                    Arguments& out) {
     const std::string radiusRange =
         "from " + std::to_string(-kMaxRadius) + " to " + std::to_string(kMaxRadius);
+    std::vector<std::string> given;  // the options seen so far
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool option = a.rfind("--", 0) == 0 && allowed.find(a + " ") != std::string::npos;
         if (option && i + 1 == args.size()) return Usage(a + " needs a value");
+        // --plan is given once a level; any other option twice is a slip that silently
+        // dropping one of them would hide.
+        if (option && a != "--plan") {
+            if (std::find(given.begin(), given.end(), a) != given.end())
+                return Usage(a + " is given twice");
+            given.push_back(a);
+        }
         if (option && (a == "--angle" || a == "--radius")) out.startGiven = true;
         if (option && a == "--angle") {
             if (!ParseAngle(args[++i], out.start.angle))
@@ -87,8 +109,8 @@ int ParseArguments(const std::vector<std::string>& args, const std::string& allo
                 return Usage("--radius takes a whole number " + radiusRange + ", not \"" + args[i] +
                              "\"");
         } else if (option && a == "--time-limit") {
-            float seconds = 0;
-            if (!ParseAngle(args[++i], seconds) || seconds < 0)
+            double seconds = 0;
+            if (!ParseSeconds(args[++i], seconds))
                 return Usage("--time-limit takes a number of seconds, 0 or more, not \"" + args[i] +
                              "\"");
             out.start.timeLimit = seconds;
@@ -217,13 +239,7 @@ int Solve(const Arguments& a) {
     for (size_t i = 0; a.planOutGiven && i < a.paths.size(); ++i)
         planFiles.push_back(a.paths.size() == 1 ? a.planOut
                                                 : a.planOut + "." + std::to_string(i + 1));
-    for (const std::string& out : planFiles)  // said before the search, not after
-        for (const std::string& path : a.paths)
-            if (SameFile(out, path)) {
-                std::cerr << "orbit-level: " << out << " is the input " << path
-                          << "; not overwriting it\n";
-                return 1;
-            }
+    if (!CheckOutputs(planFiles, a.paths)) return 1;  // said before the search, not after
     std::vector<Level> levels(a.paths.size());
     for (size_t i = 0; i < levels.size(); ++i)
         if (!LoadLevelFile(a.paths[i], levels[i])) return 1;
@@ -239,7 +255,10 @@ int Solve(const Arguments& a) {
         {
             ProgressLine progress(path);
             options.progress = std::ref(progress);
+            // A SIGINT this program was told to ignore (a script's background job) stays
+            // ignored.
             const auto previous = std::signal(SIGINT, StopSearch);
+            if (previous == SIG_IGN) std::signal(SIGINT, SIG_IGN);
             r = SolveLevel(levels[i], options);
             std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
             options.progress = nullptr;
@@ -260,12 +279,7 @@ int Solve(const Arguments& a) {
     std::vector<std::pair<std::string, std::string>> files;
     for (size_t i = 0; i < planFiles.size(); ++i)
         files.push_back({planFiles[i], PlanToText(plans[i])});
-    std::string failed, error;
-    if (!files.empty() && !WriteFilesAtomically(files, failed, error)) {
-        std::cerr << "orbit-level: cannot write " << failed << ": " << error << "\n";
-        return 1;
-    }
-    return 0;
+    return files.empty() || WriteOutputs(files, a.paths) ? 0 : 1;
 }
 
 int Play(const Arguments& a) {
@@ -287,22 +301,35 @@ int Play(const Arguments& a) {
         plan.insert(plan.end(), part.begin(), part.end());
     }
     if (a.record.empty()) return PlayPlan(one, two, plan);
-    std::vector<Plan> played;
-    const int status = PlayPlan(one, two, plan, &played);
-    if (status != 0) return status;
     // RECORD.1, RECORD.2: the keys of each level reached, each a plan of its own, as solve
-    // writes them.
+    // writes them. Whether they can be written is told before the game, not after it.
     std::vector<std::string> inputs = a.paths;
     inputs.insert(inputs.end(), a.plans.begin(), a.plans.end());
+    std::vector<std::string> outputs;
+    for (size_t level = 0; level < a.paths.size(); ++level)
+        outputs.push_back(a.record + "." + std::to_string(level + 1));
+    if (!CheckOutputs(outputs, inputs)) return 1;
+    std::vector<Plan> played;
+    int signal = 0;
+    const int status = PlayPlan(one, two, plan, &played, &signal);
+    if (status != 0) return status;
     std::vector<std::pair<std::string, std::string>> files;
     for (size_t level = 0; level < played.size(); ++level)
         files.push_back({a.record + "." + std::to_string(level + 1), PlanToText(played[level])});
-    if (!WriteOutputs(files, inputs)) return 1;
-    for (size_t level = 0; level < played.size(); ++level)
-        std::cout << "the keys of level " << level + 1 << " ("
-                  << Count(played[level].size(), "frame") << ") went to " << files[level].first
-                  << "\n";
-    return 0;
+    const bool written = WriteOutputs(files, inputs);
+    if (written)
+        for (size_t level = 0; level < played.size(); ++level)
+            std::cout << "the keys of level " << level + 1 << " ("
+                      << Count(played[level].size(), "frame") << ") went to " << files[level].first
+                      << "\n";
+    if (signal != 0) {
+        // The keys are kept: now end as the signal asked.
+        std::cout.flush();
+        std::fflush(stdout);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return written ? 0 : 1;
 }
 
 // One way of calling a command, as the usage shows it.

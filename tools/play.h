@@ -26,6 +26,9 @@ int PlayInPrivateFolder(const std::filesystem::path& game, const Level& one, con
 // the plan says frame by frame (Esc still quits; once the plan has run out, the keyboard
 // steers). Prints how the game ended; returns the status the game would: 0 for every ending,
 // 255 when no window could be opened. `recorded`, when given, receives the keys of the game
-// as it was played, one plan for each level reached.
+// as it was played, one plan for each level reached. While it records, Ctrl-C, Ctrl-\, SIGTERM
+// and SIGHUP (those not ignored) stop the game between two frames instead of ending the
+// program: the keys so far are recorded, it says so, and `stoppedBy` receives the signal,
+// for the caller to end with once the keys are kept.
 int PlayPlan(const Level& one, const Level& two, const Plan& plan,
-             std::vector<Plan>* recorded = nullptr);
+             std::vector<Plan>* recorded = nullptr, int* stoppedBy = nullptr);
