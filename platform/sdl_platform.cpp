@@ -170,6 +170,8 @@ class SdlPlatform : public DrawingPlatform {
         if (!asked && driver &&
             (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
             throw WindowError("no display found (is DISPLAY set?)");
+        // On X the keys at a change of focus are read from the server's own events.
+        if (driver && std::strcmp(driver, "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
         centre_ = CentreOn(0, width, height);
         window_ = SDL_CreateWindow("orbit", centre_.x, centre_.y, width, height, SDL_WINDOW_SHOWN);
@@ -249,6 +251,30 @@ class SdlPlatform : public DrawingPlatform {
     }
 
   private:
+#ifdef SDL_VIDEO_DRIVER_X11
+    // The X key code of one of the game's keys in the present keyboard mapping, or 0.
+    KeyCode X11KeyOf(const GameKey& k) const {
+        return XKeysymToKeycode(x11_, XStringToKeysym(std::string(k.name).c_str()));
+    }
+
+    // The game's code for an X key code, or -1.
+    int GameKeyOfX11(unsigned int keycode) const {
+        for (const GameKey& k : kGameKeys)
+            if (keycode != 0 && X11KeyOf(k) == keycode) return k.code;
+        return -1;
+    }
+
+    // Which of the game's keys are down in an X keymap (one bit a key code, as XQueryKeymap
+    // and KeymapNotify give it).
+    std::vector<std::pair<int, bool>> KeysDownIn(const char (&keymap)[32]) const {
+        std::vector<std::pair<int, bool>> keys;
+        for (const GameKey& k : kGameKeys)
+            if (const KeyCode key = X11KeyOf(k); key != 0)
+                keys.emplace_back(k.code, (keymap[key / 8] >> (key % 8) & 1) != 0);
+        return keys;
+    }
+#endif
+
     // Which of the game's keys the window system says are down now. SDL cannot say: it let
     // go of every key when the focus left. Only the X server knows; Windows knows the keys'
     // state by the very codes the game uses.
@@ -262,30 +288,51 @@ class SdlPlatform : public DrawingPlatform {
         if (!x11_) return keys;
         char down[32] = {};
         XQueryKeymap(x11_, down);
-        for (const GameKey& k : kGameKeys) {
-            const KeySym keysym = XStringToKeysym(std::string(k.name).c_str());
-            const KeyCode key = XKeysymToKeycode(x11_, keysym);
-            if (key != 0) keys.emplace_back(k.code, (down[key / 8] >> (key % 8) & 1) != 0);
-        }
+        keys = KeysDownIn(down);
 #endif
         return keys;
     }
 
-    // Keys still down as the focus comes back: X goes on auto-repeating them, and SDL, which
-    // let go of them when the focus left, passes the first of those repeats on as a new
-    // press. Windows does the same.
+    // Keys still down as the focus comes back: the window system goes on auto-repeating them,
+    // and SDL, which let go of them when the focus left, passes the first of those repeats on
+    // as a new press. On X the keys are judged by the keymap the server sends with the focus
+    // (KeymapNotify follows FocusIn): as they were at the change of focus, not as they are
+    // when the game next asks, so that a key pressed after the return counts whenever the
+    // game takes the events in. Elsewhere the window system is asked now.
     void MarkKeysHeldThrough() {
+        if (x11_) {
+            keymapDue_ = true;
+            return;
+        }
         for (auto [code, down] : KeysDownNow())
             if (down) keys_.HeldThroughFocusChange(code);
     }
 
     // A key held through a change of focus and let go since: SDL drops that release (it
-    // believes the key up already), so the window system is asked, and only while such a key
-    // is marked.
+    // believes the key up already). On X every release arrives as the server's own event
+    // (SDL asks for detectable auto-repeat, so each one is a real release) and is taken in
+    // its turn among the other events; elsewhere the window system is asked, and only while
+    // such a key is marked.
     void UnmarkKeysLetGo() {
-        if (!keys_.AnyHeldThrough()) return;
+        if (x11_ || !keys_.AnyHeldThrough()) return;
         for (auto [code, down] : KeysDownNow())
             if (!down) keys_.SeenUp(code);
+    }
+
+    // The X server's own events, as SDL passes them on: the keymap that comes with the focus
+    // and the releases of keys.
+    void TakeInWindowSystemEvent([[maybe_unused]] const SDL_SysWMmsg& msg) {
+#ifdef SDL_VIDEO_DRIVER_X11
+        if (!x11_ || msg.subsystem != SDL_SYSWM_X11) return;
+        const XEvent& x = msg.msg.x11.event;
+        if (x.type == KeymapNotify && keymapDue_) {
+            keymapDue_ = false;
+            for (auto [code, down] : KeysDownIn(x.xkeymap.key_vector))
+                if (down) keys_.HeldThroughFocusChange(code);
+        } else if (x.type == KeyRelease) {
+            keys_.SeenUp(GameKeyOfX11(x.xkey.keycode));
+        }
+#endif
     }
 
     // Copies the changed areas of the frame into the window surface; false on failure.
@@ -323,10 +370,14 @@ class SdlPlatform : public DrawingPlatform {
                 case SDL_KEYUP:
                     keys_.KeyReleased(GameKeyCode(e.key.keysym.sym));
                     break;
+                case SDL_SYSWMEVENT:
+                    if (e.syswm.msg) TakeInWindowSystemEvent(*e.syswm.msg);
+                    break;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                             keys_.FocusChanged();
+                            keymapDue_ = false;
                             break;
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
                             keys_.FocusChanged();
@@ -365,6 +416,7 @@ class SdlPlatform : public DrawingPlatform {
     }
 
     X11Display* x11_ = nullptr;  // the X connection, when the window is on X11
+    bool keymapDue_ = false;     // the focus came back; the keymap sent with it is still to come
     bool initialised_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // the window surface last presented to

@@ -9,6 +9,7 @@ Run alone:  ORBIT_BIN=build/orbit /usr/bin/python3 -m unittest -v window_test   
 Screenshot: ORBIT_BIN=build/orbit /usr/bin/python3 tests/window_test.py screenshot OUT.png
 """
 
+import contextlib
 import os
 import shutil
 import signal
@@ -434,6 +435,101 @@ class WindowEvents(Case):
             wait_for(lambda: (g.distance() or 0) > held + 20, 3, "the player to steer again")
         finally:
             g.key("keyup", "a")
+
+@contextlib.contextmanager
+def suspended(g):
+    """The game stopped (SIGSTOP) while the block runs: what the X server sends meanwhile
+    waits in its connection, and the game takes it all in at its next key query, in one frame,
+    once it goes on."""
+    g.proc.send_signal(signal.SIGSTOP)
+    stat = f"/proc/{g.proc.pid}/stat"
+
+    def stopped():
+        with open(stat) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+    wait_for(stopped, 5, "the game to stop")
+    try:
+        yield
+    finally:
+        g.proc.send_signal(signal.SIGCONT)
+
+
+def hold_away(case, key, seconds=0.8):
+    """A game in play with `key` held down while a second window has the focus, by default
+    long enough for X to auto-repeat it there. The key is let go in the end, whatever
+    happens."""
+    g = case.game({"1": FAR_COIN})
+    g.window()
+    g.wait_for_play()
+    other = other_window(case)
+    other.set_input_focus(X.RevertToParent, X.CurrentTime)
+    case.server.x.sync()
+    g.key("keydown", key)
+    case.addCleanup(g.key, "keyup", key)
+    time.sleep(seconds)  # X auto-repeats after 660 ms
+    return g
+
+
+class KeysAtTheReturnOfTheFocus(Case):
+    """Keys are judged as they were when the focus came back, whenever the game takes the
+    events in: the game is stopped while the focus returns and the keys change, and then takes
+    it all in within one frame."""
+
+    def give_focus(self, g):
+        g.window().set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.server.x.sync()
+
+    def test_a_press_just_after_the_focus_returns_counts(self):
+        g = hold_away(self, "b")  # the focus is elsewhere; A is up
+        with suspended(g):
+            self.give_focus(g)
+            g.key("keydown", "a")
+        try:
+            wait_for(lambda: (g.distance() or 0) > 60, 5, "the player to move outward")
+        finally:
+            g.key("keyup", "a")
+
+    def test_a_key_held_through_and_pressed_anew_within_a_frame_counts(self):
+        # Let go and pressed again before X starts repeating it: the game is told of no
+        # release (SDL let go of the key itself when the focus left), only of the press.
+        g = hold_away(self, "a", 0.2)
+        held = g.distance()
+        with suspended(g):
+            self.give_focus(g)
+            g.key("keyup", "a")
+            g.key("keydown", "a")
+        wait_for(lambda: (g.distance() or 0) > held + 20, 5, "the player to steer again")
+
+    def test_esc_held_as_the_focus_returns_and_released_as_x_repeats_it_does_not_quit(self):
+        g = hold_away(self, "Escape")
+        with suspended(g):
+            self.give_focus(g)
+            time.sleep(0.15)  # X repeats the held key (25 a second), now to the game
+            g.key("keyup", "Escape")
+        before = g.player()
+        wait_for(lambda: g.player() not in (None, before), 5, "a later frame")
+        time.sleep(0.3)
+        self.assertTrue(g.running(), g.stderr())
+        g.key("key", "Escape")  # a press of its own still quits
+        self.assertEqual(g.wait_exit(5), 0)
+
+    def test_a_press_as_the_game_starts_under_a_window_manager_counts(self):
+        server = XServer(window_manager=True)
+        self.addCleanup(server.close)
+        g = Game(server, {"1": FAR_COIN})
+        self.addCleanup(g.close)
+        # Pressed as soon as the window manager has given the new window the focus, while
+        # the game is still opening its window.
+        w = g.window()
+        wait_for(lambda: server.x.get_input_focus().focus == w, 5, "the focus on the game")
+        server.xdotool("keydown", "a")
+        try:
+            g.wait_for_play()
+            wait_for(lambda: (g.distance() or 0) > 60, 5, "the player to move outward")
+        finally:
+            server.xdotool("keyup", "a")
+
 
 def screenshot(out):
     """A picture of the shipped levels, a second into play, from the real window."""
