@@ -93,6 +93,11 @@ void WaitForFrame([[maybe_unused]] SDL_Window* window) {
 #endif
 }
 
+// Why an SDL call failed, SDL's error cleared before the call.
+std::string SdlReason(const char* call) {
+    return SdlFailure(call, SDL_GetError());
+}
+
 std::string EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -135,6 +140,8 @@ X11Display* X11ConnectionOf(SDL_Window*) {
 class SdlPlatform : public DrawingPlatform {
   public:
     ~SdlPlatform() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         if (initialised_) SDL_Quit();
     }
@@ -158,9 +165,10 @@ class SdlPlatform : public DrawingPlatform {
         const bool wayland = !EnvironmentValue("WAYLAND_DISPLAY").empty();
         const bool x11Only = !asked && !wayland && !display.empty() && X11Available();
         if (x11Only) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+        SDL_ClearError();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             if (x11Only) throw WindowError("cannot reach the X display \"" + display + "\"");
-            throw WindowError(SDL_GetError());
+            throw WindowError(SdlReason("SDL_Init"));
         }
         initialised_ = true;
         TraceStage("sdl-init");
@@ -174,8 +182,9 @@ class SdlPlatform : public DrawingPlatform {
         if (driver && std::strcmp(driver, "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
         centre_ = CentreOn(0, width, height);
+        SDL_ClearError();
         window_ = SDL_CreateWindow("orbit", centre_.x, centre_.y, width, height, SDL_WINDOW_SHOWN);
-        if (!window_) throw WindowError(SDL_GetError());
+        if (!window_) throw WindowError(SdlReason("SDL_CreateWindow"));
         TraceStage("window");
         // A window manager puts its frame where the client area was asked to go. Once SDL
         // knows the frame's size, centring again places the client area itself in the
@@ -192,8 +201,18 @@ class SdlPlatform : public DrawingPlatform {
 
         // The back buffer takes the window surface's pixel layout when it has 32-bit pixels,
         // so that presenting is a plain copy; otherwise SDL converts.
+        SDL_ClearError();
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface) throw WindowError(SDL_GetError());
+        if (!surface) {
+            // Some video drivers (Wayland's) have no plain window surface: the same pixels then
+            // go through SDL's accelerated framebuffer, a streaming texture drawn whole.
+            const std::string why = SdlReason("SDL_GetWindowSurface");
+            if (!OpenRenderer(width, height))
+                throw WindowError(why + "; " + SdlReason("SDL_CreateRenderer"));
+            TraceStage("surface");
+            MakeBackBuffer(width, height);
+            return;
+        }
         TraceStage("surface");
         const SDL_PixelFormat* f = surface->format;
         if (f->BytesPerPixel == 4)
@@ -209,6 +228,17 @@ class SdlPlatform : public DrawingPlatform {
     }
 
   private:
+    // A renderer and a streaming texture of the window's size, in the back buffer's pixel
+    // layout; false (SDL's error set) when there is none to be had.
+    bool OpenRenderer(int width, int height) {
+        SDL_ClearError();
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) return false;
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     width, height);
+        return texture_ != nullptr;
+    }
+
     // Sends the frame to the window.
     void Present() {
         const Canvas& frame = buffer_->Settled();
@@ -217,6 +247,10 @@ class SdlPlatform : public DrawingPlatform {
         // last present failed.
         bool all = buffer_->TakeChanges(changes_) || sendAll_;
         sendAll_ = false;
+        if (renderer_) {
+            if (!PresentThroughRenderer(frame, all)) sendAll_ = true;
+            return;
+        }
         // SDL may replace the window surface (when the window changes size, say): ask for it
         // every frame; it is the same surface, and no work, while it stays valid.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -335,6 +369,21 @@ class SdlPlatform : public DrawingPlatform {
 #endif
     }
 
+    // Copies the changed areas of the frame into the texture and shows the whole texture: what
+    // the renderer showed before is not kept between presents. False on failure.
+    bool PresentThroughRenderer(const Canvas& frame, bool all) {
+        if (all) changes_ = {{0, 0, frame.width() - 1, frame.height() - 1}};
+        if (changes_.empty()) return true;
+        for (const PixelBox& b : changes_) {
+            const SDL_Rect rect{b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1};
+            const Pixel* from = frame.data() + static_cast<size_t>(b.y0) * frame.width() + b.x0;
+            if (SDL_UpdateTexture(texture_, &rect, from, frame.width() * 4) != 0) return false;
+        }
+        if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) return false;
+        SDL_RenderPresent(renderer_);
+        return true;
+    }
+
     // Copies the changed areas of the frame into the window surface; false on failure.
     bool CopyToSurface(const Canvas& frame, SDL_Surface* surface) {
         const SDL_PixelFormat* f = surface->format;
@@ -419,10 +468,12 @@ class SdlPlatform : public DrawingPlatform {
     bool keymapDue_ = false;     // the focus came back; the keymap sent with it is still to come
     bool initialised_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Surface* surface_ = nullptr;  // the window surface last presented to
-    SDL_Point centre_{};              // where the client area belongs
-    Uint64 recentreUntil_ = 0;        // until when a move away from there is undone
-    bool sendAll_ = true;             // the window must get the whole frame at the next flip
+    SDL_Surface* surface_ = nullptr;    // the window surface last presented to
+    SDL_Renderer* renderer_ = nullptr;  // where the window has no plain surface
+    SDL_Texture* texture_ = nullptr;    // the renderer's copy of the frame
+    SDL_Point centre_{};                // where the client area belongs
+    Uint64 recentreUntil_ = 0;          // until when a move away from there is undone
+    bool sendAll_ = true;               // the window must get the whole frame at the next flip
     std::vector<PixelBox> changes_;
     std::vector<SDL_Rect> rects_;
     KeyboardState keys_;
@@ -431,6 +482,11 @@ class SdlPlatform : public DrawingPlatform {
 };
 
 }  // namespace
+
+std::string SdlFailure(const char* call, const char* error) {
+    if (error && *error) return error;
+    return std::string(call) + " failed and gave no reason";
+}
 
 std::unique_ptr<Platform> MakeSdlPlatform() {
     return std::make_unique<SdlPlatform>();

@@ -23,7 +23,7 @@ import numpy as np
 from Xlib import X
 
 from xharness import (BLACK, EMPTY, EOL, FAR_COIN, ORBIT, RED, START, WHITE, YELLOW, Case,
-                      Game, XServer, colour, game_folder, level, wait_for)
+                      Game, XServer, colour, game_folder, level, player_in, wait_for)
 
 
 class Window(Case):
@@ -529,6 +529,147 @@ class KeysAtTheReturnOfTheFocus(Case):
             wait_for(lambda: (g.distance() or 0) > 60, 5, "the player to move outward")
         finally:
             server.xdotool("keyup", "a")
+
+
+class Wayland(unittest.TestCase):
+    """The game on a Wayland compositor with no X server for it: Debian's weston, its X11
+    backend in an Xvfb of the suite's own, shows its output as one X window and passes the
+    keys sent to that window on to the window it has focused. The game is told of the
+    compositor alone (DISPLAY unset), or asked for Wayland by SDL_VIDEODRIVER with an X display
+    beside it. Where the game's window goes is the compositor's choice."""
+
+    SOCKET = "orbit-wayland"
+
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("weston"):
+            raise unittest.SkipTest("weston is not installed: no Wayland compositor to play on")
+        cls.server = XServer(1000, 800)
+        cls.runtime = tempfile.mkdtemp(prefix="orbit-wayland-")  # private, as Wayland wants
+        log_path = os.path.join(cls.runtime, "weston.log")
+        env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+        env.update(DISPLAY=cls.server.name, XDG_RUNTIME_DIR=cls.runtime)
+        with open(log_path, "wb") as log:
+            cls.weston = subprocess.Popen(
+                ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={cls.SOCKET}",
+                 "--idle-time=0", "--width=1000", "--height=760"],
+                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        try:
+            cls.output = wait_for(lambda: cls.weston.poll() is None and cls.weston_window(), 20,
+                                  "weston's window")
+        except AssertionError:
+            with open(log_path, "rb") as f:
+                said = f.read().decode(errors="replace").strip().splitlines()[-3:]
+            cls.tearDownClass()
+            raise unittest.SkipTest(f"weston cannot start on this machine: {said}")
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.weston.poll() is None:
+            cls.weston.terminate()
+            try:
+                cls.weston.wait(10)
+            except subprocess.TimeoutExpired:
+                cls.weston.kill()
+                cls.weston.wait()
+        cls.server.close()
+        shutil.rmtree(cls.runtime, ignore_errors=True)
+
+    @classmethod
+    def weston_window(cls):
+        """Weston's output window, once shown, with its socket ready."""
+        if not os.path.exists(os.path.join(cls.runtime, cls.SOCKET)):
+            return None
+        for w in cls.server.root.query_tree().children:
+            try:
+                if "Weston Compositor" in (w.get_wm_class() or ()) and \
+                        w.get_attributes().map_state == X.IsViewable:
+                    return w
+            except Exception:  # gone meanwhile
+                continue
+        return None
+
+    def play(self, levels, **env):
+        """The game on the compositor, told of it by the environment plus `env`."""
+        d = game_folder(levels, "orbit-wayland-")
+        self.addCleanup(shutil.rmtree, d, True)
+        game_env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        game_env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.SOCKET, **env)
+        err = open(os.path.join(d, "stderr"), "wb")
+        self.addCleanup(err.close)
+        p = subprocess.Popen([os.path.join(d, os.path.basename(ORBIT))], cwd=d, env=game_env,
+                             stderr=err)
+
+        def end():
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.addCleanup(end)
+        p.stderr_path = err.name
+        return p
+
+    def frame(self):
+        """The game's 640 x 640 frame as weston shows it ([y, x] of (r, g, b)), or None: found
+        by its white margins, the rows and columns above, below and beside the arena."""
+        g = self.output.get_geometry()
+        raw = self.output.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data
+        img = np.frombuffer(raw, dtype=np.uint8).reshape(g.height, g.width, 4)[:, :, 2::-1]
+        white = np.all(img == WHITE, axis=2)
+        rows = np.flatnonzero(white.sum(axis=1) >= 600)
+        cols = np.flatnonzero(white.sum(axis=0) >= 600)
+        if not len(rows) or not len(cols) or rows[-1] - rows[0] != 639 or \
+                cols[-1] - cols[0] != 639:
+            return None
+        return img[rows[0]:rows[0] + 640, cols[0]:cols[0] + 640]
+
+    def distance(self):
+        img = self.frame()
+        p = None if img is None else player_in(img)
+        return None if p is None else float(np.hypot(*p))
+
+    def keys_to_weston(self, *actions):
+        self.output.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.server.x.sync()
+        for action, key in actions:
+            self.server.xdotool(action, key)
+
+    def check_stderr(self, p):
+        with open(p.stderr_path, "rb") as f:
+            self.assertNotIn(b"Cannot", f.read())
+
+    def test_plays_steers_and_quits_with_esc(self):
+        for name, env in (("no X display", {}),
+                          ("SDL_VIDEODRIVER=wayland beside an X display",
+                           {"SDL_VIDEODRIVER": "wayland", "DISPLAY": self.server.name})):
+            with self.subTest(name):
+                p = self.play({"1": FAR_COIN}, **env)
+                wait_for(lambda: p.poll() is not None or (self.distance() or 99) < 17, 15,
+                         "the game's first frames in weston's window")
+                self.assertIsNone(p.poll(), "the game ended at once")
+                img = self.frame()
+                self.assertEqual(colour(img, 320, 100), BLACK)  # the arena
+                self.keys_to_weston(("keydown", "a"))
+                try:
+                    wait_for(lambda: (self.distance() or 0) > 60, 10, "the player to move out")
+                finally:
+                    self.keys_to_weston(("keyup", "a"))
+                self.keys_to_weston(("key", "Escape"))
+                self.assertEqual(p.wait(10), 0)
+                self.check_stderr(p)
+
+    def test_a_key_held_as_the_window_appears_counts_only_when_pressed_anew(self):
+        self.keys_to_weston(("keydown", "a"))
+        self.addCleanup(self.keys_to_weston, ("keyup", "a"))
+        p = self.play({"1": FAR_COIN})
+        wait_for(lambda: (self.distance() or 99) < 17, 15, "the game's first frames")
+        time.sleep(0.3)  # ~18 frames: A would have moved it that far
+        self.assertLess(self.distance(), 17)
+        self.keys_to_weston(("keyup", "a"), ("keydown", "a"))
+        wait_for(lambda: (self.distance() or 0) > 60, 10, "the player to move out")
+        self.keys_to_weston(("keyup", "a"), ("key", "Escape"))
+        self.assertEqual(p.wait(10), 0)
+        self.check_stderr(p)
 
 
 def screenshot(out):

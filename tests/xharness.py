@@ -166,6 +166,17 @@ def game_folder(levels, prefix="orbit-game-"):
     return d
 
 
+def player_in(img):
+    """The centre of the white disc inside the arena of a frame ([y, x] of (r, g, b)), as an
+    offset from (320, 320), or None."""
+    ys, xs = np.mgrid[0:640, 0:640]
+    inside = (xs + 0.5 - 320) ** 2 + (ys + 0.5 - 320) ** 2 < 300 ** 2
+    white = np.all(img == WHITE, axis=2) & inside
+    if white.sum() < 200:
+        return None
+    return (xs[white].mean() + 0.5 - 320, ys[white].mean() + 0.5 - 320)
+
+
 class Game:
     """One run of the game, from a fresh folder holding a copy of it and the given levels."""
 
@@ -251,13 +262,7 @@ class Game:
 
     def player(self, img=None):
         """The centre of the white disc inside the arena, as an offset from (320, 320)."""
-        img = self.grab() if img is None else img
-        ys, xs = np.mgrid[0:640, 0:640]
-        inside = (xs + 0.5 - 320) ** 2 + (ys + 0.5 - 320) ** 2 < 300 ** 2
-        white = np.all(img == WHITE, axis=2) & inside
-        if white.sum() < 200:
-            return None
-        return (xs[white].mean() + 0.5 - 320, ys[white].mean() + 0.5 - 320)
+        return player_in(self.grab() if img is None else img)
 
     def white_in_arena(self):
         """How many white pixels the arena holds: one player disc is about 800."""
