@@ -23,7 +23,8 @@ import numpy as np
 from Xlib import X
 
 from xharness import (BLACK, EMPTY, EOL, FAR_COIN, ORBIT, RED, START, WHITE, YELLOW, Case,
-                      Game, XServer, colour, game_folder, level, player_in, wait_for)
+                      Game, OtherWork, XServer, colour, game_folder, level, player_in,
+                      wait_for)
 
 
 class Window(Case):
@@ -139,13 +140,16 @@ class Endings(Case):
 class TimeOut(Case):
     def test_a_level_that_cannot_be_completed_ends_after_33_seconds(self):
         g = self.game({"1": FAR_COIN})
+        other_work = OtherWork()
         g.window()
         shown = time.monotonic()
         self.assertEqual(g.wait_exit(60), 0)
         took = time.monotonic() - shown
-        # 1999 frames at 60 per second: 33.3 s, a little more on a busy machine.
+        # 1999 frames at 60 per second: 33.3 s. No machine makes them come sooner; a machine
+        # busy with other work makes them come later.
         self.assertGreater(took, 32.5)
-        self.assertLess(took, 40)
+        if other_work.free():
+            self.assertLess(took, 40)
 
 
 class Errors(Case):
