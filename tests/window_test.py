@@ -22,6 +22,8 @@ import unittest
 import numpy as np
 from Xlib import X
 
+import xharness
+
 from xharness import (BLACK, EMPTY, EOL, FAR_COIN, ORBIT, RED, START, WHITE, YELLOW, Case,
                       Game, OtherWork, XServer, colour, game_folder, level, player_in,
                       wait_for)
@@ -533,6 +535,22 @@ class KeysAtTheReturnOfTheFocus(Case):
             wait_for(lambda: (g.distance() or 0) > 60, 5, "the player to move outward")
         finally:
             server.xdotool("keyup", "a")
+
+
+class MeasuringOtherWork(unittest.TestCase):
+    """The measure that decides whether timed bounds are checked: the tests' own work,
+    children that have ended among it, is not other work."""
+
+    def test_an_ended_child_counts_as_the_tests_own(self):
+        other_work = OtherWork()
+        start = xharness._processor_ticks()
+        began = time.monotonic()
+        subprocess.run(["timeout", "1", "sh", "-c", "while :; do :; done"])
+        end = xharness._processor_ticks()
+        own = (end[1] - start[1]) / OtherWork.HZ / (time.monotonic() - began)
+        # The child had a core to itself on an idle machine; less on a busy one, never none.
+        self.assertGreater(own, 0.2)
+        self.assertIsNotNone(other_work.cores())
 
 
 class Wayland(unittest.TestCase):
