@@ -483,8 +483,7 @@ class KeysAtTheReturnOfTheFocus(Case):
     it all in within one frame."""
 
     def give_focus(self, g):
-        g.window().set_input_focus(X.RevertToParent, X.CurrentTime)
-        self.server.x.sync()
+        self.server.focus(g.window())
 
     def test_a_press_just_after_the_focus_returns_counts(self):
         g = hold_away(self, "b")  # the focus is elsewhere; A is up
