@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang libclang-rt-14-dev valgrind \
-    xvfb xauth xfonts-base xdotool imagemagick openbox python3 python3-xlib python3-numpy \
+    xvfb xauth xfonts-base xdotool imagemagick openbox weston python3 python3-xlib python3-numpy \
     desktop-file-utils dpkg-dev file strace git lintian devscripts mandoc man-db groff-base appstream \
     || exit 1
 

@@ -64,8 +64,10 @@ class KeyboardState {
         presses_.fill(0);
         heldThrough_.fill(false);
     }
-    // The key is down as the focus comes back (the window system says so): its presses,
-    // auto-repeat among them, do not count until it has been released.
+    // The key was down at the change of focus itself (the window system says so): its
+    // presses, auto-repeat among them, do not count until it has been released. Only the
+    // state at that moment marks a key: a key pressed after the return is a press, however
+    // soon the game asks.
     void HeldThroughFocusChange(int code) {
         if (Valid(code)) heldThrough_[code] = true;
     }

@@ -93,6 +93,11 @@ void WaitForFrame([[maybe_unused]] SDL_Window* window) {
 #endif
 }
 
+// Why an SDL call failed, SDL's error cleared before the call.
+std::string SdlReason(const char* call) {
+    return SdlFailure(call, SDL_GetError());
+}
+
 std::string EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -135,6 +140,8 @@ X11Display* X11ConnectionOf(SDL_Window*) {
 class SdlPlatform : public DrawingPlatform {
   public:
     ~SdlPlatform() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         if (initialised_) SDL_Quit();
     }
@@ -158,9 +165,10 @@ class SdlPlatform : public DrawingPlatform {
         const bool wayland = !EnvironmentValue("WAYLAND_DISPLAY").empty();
         const bool x11Only = !asked && !wayland && !display.empty() && X11Available();
         if (x11Only) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+        SDL_ClearError();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             if (x11Only) throw WindowError("cannot reach the X display \"" + display + "\"");
-            throw WindowError(SDL_GetError());
+            throw WindowError(SdlReason("SDL_Init"));
         }
         initialised_ = true;
         TraceStage("sdl-init");
@@ -170,10 +178,13 @@ class SdlPlatform : public DrawingPlatform {
         if (!asked && driver &&
             (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
             throw WindowError("no display found (is DISPLAY set?)");
+        // On X the keys at a change of focus are read from the server's own events.
+        if (driver && std::strcmp(driver, "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
         centre_ = CentreOn(0, width, height);
+        SDL_ClearError();
         window_ = SDL_CreateWindow("orbit", centre_.x, centre_.y, width, height, SDL_WINDOW_SHOWN);
-        if (!window_) throw WindowError(SDL_GetError());
+        if (!window_) throw WindowError(SdlReason("SDL_CreateWindow"));
         TraceStage("window");
         // A window manager puts its frame where the client area was asked to go. Once SDL
         // knows the frame's size, centring again places the client area itself in the
@@ -190,8 +201,18 @@ class SdlPlatform : public DrawingPlatform {
 
         // The back buffer takes the window surface's pixel layout when it has 32-bit pixels,
         // so that presenting is a plain copy; otherwise SDL converts.
+        SDL_ClearError();
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface) throw WindowError(SDL_GetError());
+        if (!surface) {
+            // Some video drivers (Wayland's) have no plain window surface: the same pixels then
+            // go through SDL's accelerated framebuffer, a streaming texture drawn whole.
+            const std::string why = SdlReason("SDL_GetWindowSurface");
+            if (!OpenRenderer(width, height))
+                throw WindowError(why + "; " + SdlReason("SDL_CreateRenderer"));
+            TraceStage("surface");
+            MakeBackBuffer(width, height);
+            return;
+        }
         TraceStage("surface");
         const SDL_PixelFormat* f = surface->format;
         if (f->BytesPerPixel == 4)
@@ -207,6 +228,17 @@ class SdlPlatform : public DrawingPlatform {
     }
 
   private:
+    // A renderer and a streaming texture of the window's size, in the back buffer's pixel
+    // layout; false (SDL's error set) when there is none to be had.
+    bool OpenRenderer(int width, int height) {
+        SDL_ClearError();
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) return false;
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     width, height);
+        return texture_ != nullptr;
+    }
+
     // Sends the frame to the window.
     void Present() {
         const Canvas& frame = buffer_->Settled();
@@ -215,6 +247,10 @@ class SdlPlatform : public DrawingPlatform {
         // last present failed.
         bool all = buffer_->TakeChanges(changes_) || sendAll_;
         sendAll_ = false;
+        if (renderer_) {
+            if (!PresentThroughRenderer(frame, all)) sendAll_ = true;
+            return;
+        }
         // SDL may replace the window surface (when the window changes size, say): ask for it
         // every frame; it is the same surface, and no work, while it stays valid.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -249,6 +285,30 @@ class SdlPlatform : public DrawingPlatform {
     }
 
   private:
+#ifdef SDL_VIDEO_DRIVER_X11
+    // The X key code of one of the game's keys in the present keyboard mapping, or 0.
+    KeyCode X11KeyOf(const GameKey& k) const {
+        return XKeysymToKeycode(x11_, XStringToKeysym(std::string(k.name).c_str()));
+    }
+
+    // The game's code for an X key code, or -1.
+    int GameKeyOfX11(unsigned int keycode) const {
+        for (const GameKey& k : kGameKeys)
+            if (keycode != 0 && X11KeyOf(k) == keycode) return k.code;
+        return -1;
+    }
+
+    // Which of the game's keys are down in an X keymap (one bit a key code, as XQueryKeymap
+    // and KeymapNotify give it).
+    std::vector<std::pair<int, bool>> KeysDownIn(const char (&keymap)[32]) const {
+        std::vector<std::pair<int, bool>> keys;
+        for (const GameKey& k : kGameKeys)
+            if (const KeyCode key = X11KeyOf(k); key != 0)
+                keys.emplace_back(k.code, (keymap[key / 8] >> (key % 8) & 1) != 0);
+        return keys;
+    }
+#endif
+
     // Which of the game's keys the window system says are down now. SDL cannot say: it let
     // go of every key when the focus left. Only the X server knows; Windows knows the keys'
     // state by the very codes the game uses.
@@ -262,30 +322,66 @@ class SdlPlatform : public DrawingPlatform {
         if (!x11_) return keys;
         char down[32] = {};
         XQueryKeymap(x11_, down);
-        for (const GameKey& k : kGameKeys) {
-            const KeySym keysym = XStringToKeysym(std::string(k.name).c_str());
-            const KeyCode key = XKeysymToKeycode(x11_, keysym);
-            if (key != 0) keys.emplace_back(k.code, (down[key / 8] >> (key % 8) & 1) != 0);
-        }
+        keys = KeysDownIn(down);
 #endif
         return keys;
     }
 
-    // Keys still down as the focus comes back: X goes on auto-repeating them, and SDL, which
-    // let go of them when the focus left, passes the first of those repeats on as a new
-    // press. Windows does the same.
+    // Keys still down as the focus comes back: the window system goes on auto-repeating them,
+    // and SDL, which let go of them when the focus left, passes the first of those repeats on
+    // as a new press. On X the keys are judged by the keymap the server sends with the focus
+    // (KeymapNotify follows FocusIn): as they were at the change of focus, not as they are
+    // when the game next asks, so that a key pressed after the return counts whenever the
+    // game takes the events in. Elsewhere the window system is asked now.
     void MarkKeysHeldThrough() {
+        if (x11_) {
+            keymapDue_ = true;
+            return;
+        }
         for (auto [code, down] : KeysDownNow())
             if (down) keys_.HeldThroughFocusChange(code);
     }
 
     // A key held through a change of focus and let go since: SDL drops that release (it
-    // believes the key up already), so the window system is asked, and only while such a key
-    // is marked.
+    // believes the key up already). On X every release arrives as the server's own event
+    // (SDL asks for detectable auto-repeat, so each one is a real release) and is taken in
+    // its turn among the other events; elsewhere the window system is asked, and only while
+    // such a key is marked.
     void UnmarkKeysLetGo() {
-        if (!keys_.AnyHeldThrough()) return;
+        if (x11_ || !keys_.AnyHeldThrough()) return;
         for (auto [code, down] : KeysDownNow())
             if (!down) keys_.SeenUp(code);
+    }
+
+    // The X server's own events, as SDL passes them on: the keymap that comes with the focus
+    // and the releases of keys.
+    void TakeInWindowSystemEvent([[maybe_unused]] const SDL_SysWMmsg& msg) {
+#ifdef SDL_VIDEO_DRIVER_X11
+        if (!x11_ || msg.subsystem != SDL_SYSWM_X11) return;
+        const XEvent& x = msg.msg.x11.event;
+        if (x.type == KeymapNotify && keymapDue_) {
+            keymapDue_ = false;
+            for (auto [code, down] : KeysDownIn(x.xkeymap.key_vector))
+                if (down) keys_.HeldThroughFocusChange(code);
+        } else if (x.type == KeyRelease) {
+            keys_.SeenUp(GameKeyOfX11(x.xkey.keycode));
+        }
+#endif
+    }
+
+    // Copies the changed areas of the frame into the texture and shows the whole texture: what
+    // the renderer showed before is not kept between presents. False on failure.
+    bool PresentThroughRenderer(const Canvas& frame, bool all) {
+        if (all) changes_ = {{0, 0, frame.width() - 1, frame.height() - 1}};
+        if (changes_.empty()) return true;
+        for (const PixelBox& b : changes_) {
+            const SDL_Rect rect{b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1};
+            const Pixel* from = frame.data() + static_cast<size_t>(b.y0) * frame.width() + b.x0;
+            if (SDL_UpdateTexture(texture_, &rect, from, frame.width() * 4) != 0) return false;
+        }
+        if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) return false;
+        SDL_RenderPresent(renderer_);
+        return true;
     }
 
     // Copies the changed areas of the frame into the window surface; false on failure.
@@ -323,10 +419,14 @@ class SdlPlatform : public DrawingPlatform {
                 case SDL_KEYUP:
                     keys_.KeyReleased(GameKeyCode(e.key.keysym.sym));
                     break;
+                case SDL_SYSWMEVENT:
+                    if (e.syswm.msg) TakeInWindowSystemEvent(*e.syswm.msg);
+                    break;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                             keys_.FocusChanged();
+                            keymapDue_ = false;
                             break;
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
                             keys_.FocusChanged();
@@ -365,12 +465,15 @@ class SdlPlatform : public DrawingPlatform {
     }
 
     X11Display* x11_ = nullptr;  // the X connection, when the window is on X11
+    bool keymapDue_ = false;     // the focus came back; the keymap sent with it is still to come
     bool initialised_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Surface* surface_ = nullptr;  // the window surface last presented to
-    SDL_Point centre_{};              // where the client area belongs
-    Uint64 recentreUntil_ = 0;        // until when a move away from there is undone
-    bool sendAll_ = true;             // the window must get the whole frame at the next flip
+    SDL_Surface* surface_ = nullptr;    // the window surface last presented to
+    SDL_Renderer* renderer_ = nullptr;  // where the window has no plain surface
+    SDL_Texture* texture_ = nullptr;    // the renderer's copy of the frame
+    SDL_Point centre_{};                // where the client area belongs
+    Uint64 recentreUntil_ = 0;          // until when a move away from there is undone
+    bool sendAll_ = true;               // the window must get the whole frame at the next flip
     std::vector<PixelBox> changes_;
     std::vector<SDL_Rect> rects_;
     KeyboardState keys_;
@@ -379,6 +482,11 @@ class SdlPlatform : public DrawingPlatform {
 };
 
 }  // namespace
+
+std::string SdlFailure(const char* call, const char* error) {
+    if (error && *error) return error;
+    return std::string(call) + " failed and gave no reason";
+}
 
 std::unique_ptr<Platform> MakeSdlPlatform() {
     return std::make_unique<SdlPlatform>();

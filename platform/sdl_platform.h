@@ -13,6 +13,10 @@ class WindowError : public std::runtime_error {
         : std::runtime_error("Cannot open the game window: " + reason) {}
 };
 
+// Why an SDL call failed: SDL's own words (`error`, SDL_GetError's), or, where it gave none
+// (a video driver lacking some part may fail silently), the call's name: never nothing.
+std::string SdlFailure(const char* call, const char* error);
+
 // The game's window on SDL2. Opening it throws WindowError; destroying it closes the window
 // and releases the display.
 std::unique_ptr<Platform> MakeSdlPlatform();

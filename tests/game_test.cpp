@@ -281,6 +281,53 @@ TEST(RunGame, WindowThatCannotOpenReadsNoLevel) {
     EXPECT_TRUE(files.opened.empty());
 }
 
+// A headless platform that notes each key query in order ('A', 'S', 'E' for Esc): a query is
+// when the window's messages are taken in.
+struct QueryLog : HeadlessPlatform {
+    std::string asked;
+    bool KeyDown(int code) override {
+        asked += Name(code);
+        return HeadlessPlatform::KeyDown(code);
+    }
+    int KeyHits(int code) override {
+        asked += Name(code);
+        return HeadlessPlatform::KeyHits(code);
+    }
+    static char Name(int code) { return code == kKeyA ? 'A' : code == kKeyS ? 'S' : 'E'; }
+};
+
+TEST(Input, AListAsksTheKeyboardEveryFrameWhileItLastsAndAfter) {
+    // The keyboard holds S throughout: the list has the say while it lasts, then the keyboard.
+    QueryLog platform;
+    platform.keys.KeyPressed(kKeyS, false);
+    ListedInput listed({{true, false}, {false, false}});
+    std::vector<FrameInput> got;
+    for (int frame = 0; frame < 4; ++frame) {
+        got.push_back(listed.Next(platform));
+        platform.asked += '|';
+    }
+    EXPECT_EQ(platform.asked, "AS|AS|AS|AS|");
+    EXPECT_EQ(got, (std::vector<FrameInput>{
+                       {true, false}, {false, false}, {false, true}, {false, true}}));
+    EXPECT_EQ(listed.asked(), 4u);
+}
+
+TEST(Input, ARecordingFilesEachFrameUnderTheLevelItWasPlayedIn) {
+    // Level 1's only coin lies where the first frame stands: that frame takes it and belongs to
+    // level 1, though level 2 is loaded by the time the frame is done.
+    Game g(At(kStartX, kStartY));
+    HeldInput keys;
+    RecordingInput recording(keys, g.state);
+    const FrameInput frames[] = {{false, false}, {true, false}, {false, true}};
+    for (const FrameInput& input : frames) {
+        keys.keys = input;
+        ASSERT_EQ(StepFrame(g.state, g.platform, g.files, recording), Ending::None);
+        EXPECT_EQ(g.state.Level, 2);
+    }
+    EXPECT_EQ(recording.ByLevel(),
+              (std::vector<std::vector<FrameInput>>{{frames[0]}, {frames[1], frames[2]}}));
+}
+
 TEST(Numbers, SpeedDecaysInSinglePrecision) {
     // Two thousand frames of single-precision steps from the start, pinned to the values they
     // give: the speed in the last frame shown of a level, and the angle of the frame that

@@ -99,4 +99,67 @@ TEST(Keyboard, AKeyHeldThroughAndLetGoUnseenCountsWhenPressedAnew) {
     EXPECT_EQ(k.TakePresses(kKeyA), 1);
 }
 
+// One key's events after the focus comes back, as the window's platform hands them to the
+// table in the order the window system sent them, with the game's queries among them:
+//   M  the keymap sent with the focus has the key down (it was held through the change)
+//   U  the window system's own release of the key (SDL may drop it, believing the key up)
+//   P  a press as SDL reports it, which may be X's repeat of a key SDL let go of
+//   R  an auto-repeat, as SDL reports it
+//   L  SDL's release
+//   ?  the game asks (held, and the presses since the last time)
+TEST(Keyboard, KeysAreJudgedAsOfTheFocusChangeWheneverTheGameAsks) {
+    struct Case {
+        const char* events;
+        bool held;    // at the end
+        int presses;  // counted over every query
+    };
+    const Case cases[] = {
+        {"P", true, 1},        // pressed just after the return, before the game asks
+        {"?P?", true, 1},      // ... or after it asked once
+        {"MRR?", false, 0},    // held through: repeats are not presses
+        {"M?R?P?", false, 0},  // queries leave the mark: X's repeat still reads as nothing
+        {"MPL", false, 0},     // Esc held through, repeated and let go within a frame
+        {"M?P?L?", false, 0},  // ... and across frames
+        {"MUP", true, 1},      // let go (SDL drops the release) and pressed anew in a frame
+        {"M?U?P?", true, 1},   // ... across frames
+        {"MPLP", true, 1},     // repeated, let go and pressed anew
+        {"MUPLP?", true, 2},   // two presses after the release each count
+        {"MPUL?P", true, 1},   // the window system's release comes before SDL's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        KeyboardState k;
+        k.KeyPressed(kKeyA, false);  // held as the focus left
+        k.FocusChanged();
+        k.FocusChanged();  // and came back
+        int presses = 0;
+        for (const char* e = c.events; *e; ++e) {
+            switch (*e) {
+                case 'M':
+                    k.HeldThroughFocusChange(kKeyA);
+                    break;
+                case 'U':
+                    k.SeenUp(kKeyA);
+                    break;
+                case 'P':
+                    k.KeyPressed(kKeyA, false);
+                    break;
+                case 'R':
+                    k.KeyPressed(kKeyA, true);
+                    break;
+                case 'L':
+                    k.KeyReleased(kKeyA);
+                    break;
+                case '?':
+                    (void)k.Held(kKeyA);
+                    presses += k.TakePresses(kKeyA);
+                    (void)k.AnyHeldThrough();
+                    break;
+            }
+        }
+        EXPECT_EQ(k.Held(kKeyA), c.held);
+        EXPECT_EQ(presses + k.TakePresses(kKeyA), c.presses);
+    }
+}
+
 }  // namespace

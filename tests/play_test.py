@@ -17,7 +17,7 @@ import unittest
 import Xlib.error
 from Xlib import X
 
-from xharness import RED, YELLOW, Case, colour, find_window, wait_for
+from xharness import RED, YELLOW, Case, OtherWork, colour, find_window, wait_for
 
 TOOL = os.path.abspath(os.environ.get("ORBIT_LEVEL_BIN", "../build/orbit-level"))
 FRAME_HASHES = os.path.join(os.path.dirname(TOOL), "tests", "frame-hashes")
@@ -103,9 +103,11 @@ class Play(Case):
         subprocess.run([TOOL, "pack", "one.txt", "one"], cwd=self.dir, check=True)
         for levels in (("one.txt",), ("one",), ("one", "two.txt")):
             with self.subTest(levels):
+                other_work = OtherWork()
                 begin = time.monotonic()
                 self.assertEqual(self.finish(self.start("play", *levels)), 0, self.output())
-                self.assertLess(time.monotonic() - begin, 10)
+                if other_work.free():
+                    self.assertLess(time.monotonic() - begin, 10)
                 self.assert_nothing_left()
 
     def test_the_second_level_is_the_one_given_and_esc_ends_with_status_0(self):

@@ -148,4 +148,12 @@ TEST_F(SdlWindow, SendsTheWholeFrameToAReplacedWindowSurface) {
     }
 }
 
+TEST(SdlFailure, NamesTheCallWhenSdlGivesNoReason) {
+    EXPECT_EQ(SdlFailure("SDL_GetWindowSurface", ""),
+              "SDL_GetWindowSurface failed and gave no reason");
+    EXPECT_EQ(SdlFailure("SDL_CreateWindow", nullptr),
+              "SDL_CreateWindow failed and gave no reason");
+    EXPECT_EQ(SdlFailure("SDL_Init", "No available video device"), "No available video device");
+}
+
 }  // namespace

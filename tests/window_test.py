@@ -9,6 +9,7 @@ Run alone:  ORBIT_BIN=build/orbit /usr/bin/python3 -m unittest -v window_test   
 Screenshot: ORBIT_BIN=build/orbit /usr/bin/python3 tests/window_test.py screenshot OUT.png
 """
 
+import contextlib
 import os
 import shutil
 import signal
@@ -21,8 +22,11 @@ import unittest
 import numpy as np
 from Xlib import X
 
+import xharness
+
 from xharness import (BLACK, EMPTY, EOL, FAR_COIN, ORBIT, RED, START, WHITE, YELLOW, Case,
-                      Game, XServer, colour, game_folder, level, wait_for)
+                      Game, OtherWork, XServer, colour, game_folder, level, player_in,
+                      wait_for)
 
 
 class Window(Case):
@@ -138,13 +142,16 @@ class Endings(Case):
 class TimeOut(Case):
     def test_a_level_that_cannot_be_completed_ends_after_33_seconds(self):
         g = self.game({"1": FAR_COIN})
+        other_work = OtherWork()
         g.window()
         shown = time.monotonic()
         self.assertEqual(g.wait_exit(60), 0)
         took = time.monotonic() - shown
-        # 1999 frames at 60 per second: 33.3 s, a little more on a busy machine.
+        # 1999 frames at 60 per second: 33.3 s. No machine makes them come sooner; a machine
+        # busy with other work makes them come later.
         self.assertGreater(took, 32.5)
-        self.assertLess(took, 40)
+        if other_work.free():
+            self.assertLess(took, 40)
 
 
 class Errors(Case):
@@ -434,6 +441,257 @@ class WindowEvents(Case):
             wait_for(lambda: (g.distance() or 0) > held + 20, 3, "the player to steer again")
         finally:
             g.key("keyup", "a")
+
+@contextlib.contextmanager
+def suspended(g):
+    """The game stopped (SIGSTOP) while the block runs: what the X server sends meanwhile
+    waits in its connection, and the game takes it all in at its next key query, in one frame,
+    once it goes on."""
+    g.proc.send_signal(signal.SIGSTOP)
+    stat = f"/proc/{g.proc.pid}/stat"
+
+    def stopped():
+        with open(stat) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+    wait_for(stopped, 5, "the game to stop")
+    try:
+        yield
+    finally:
+        g.proc.send_signal(signal.SIGCONT)
+
+
+def hold_away(case, key, seconds=0.8):
+    """A game in play with `key` held down while a second window has the focus, by default
+    long enough for X to auto-repeat it there. The key is let go in the end, whatever
+    happens."""
+    g = case.game({"1": FAR_COIN})
+    g.window()
+    g.wait_for_play()
+    other = other_window(case)
+    other.set_input_focus(X.RevertToParent, X.CurrentTime)
+    case.server.x.sync()
+    g.key("keydown", key)
+    case.addCleanup(g.key, "keyup", key)
+    time.sleep(seconds)  # X auto-repeats after 660 ms
+    return g
+
+
+class KeysAtTheReturnOfTheFocus(Case):
+    """Keys are judged as they were when the focus came back, whenever the game takes the
+    events in: the game is stopped while the focus returns and the keys change, and then takes
+    it all in within one frame."""
+
+    def give_focus(self, g):
+        self.server.focus(g.window())
+
+    def test_a_press_just_after_the_focus_returns_counts(self):
+        g = hold_away(self, "b")  # the focus is elsewhere; A is up
+        with suspended(g):
+            self.give_focus(g)
+            g.key("keydown", "a")
+        try:
+            wait_for(lambda: (g.distance() or 0) > 60, 5, "the player to move outward")
+        finally:
+            g.key("keyup", "a")
+
+    def test_a_key_held_through_and_pressed_anew_within_a_frame_counts(self):
+        # Let go and pressed again before X starts repeating it: the game is told of no
+        # release (SDL let go of the key itself when the focus left), only of the press.
+        g = hold_away(self, "a", 0.2)
+        held = g.distance()
+        with suspended(g):
+            self.give_focus(g)
+            g.key("keyup", "a")
+            g.key("keydown", "a")
+        wait_for(lambda: (g.distance() or 0) > held + 20, 5, "the player to steer again")
+
+    def test_esc_held_as_the_focus_returns_and_released_as_x_repeats_it_does_not_quit(self):
+        g = hold_away(self, "Escape")
+        with suspended(g):
+            self.give_focus(g)
+            time.sleep(0.15)  # X repeats the held key (25 a second), now to the game
+            g.key("keyup", "Escape")
+        before = g.player()
+        wait_for(lambda: g.player() not in (None, before), 5, "a later frame")
+        time.sleep(0.3)
+        self.assertTrue(g.running(), g.stderr())
+        g.key("key", "Escape")  # a press of its own still quits
+        self.assertEqual(g.wait_exit(5), 0)
+
+    def test_a_press_as_the_game_starts_under_a_window_manager_counts(self):
+        server = XServer(window_manager=True)
+        self.addCleanup(server.close)
+        g = Game(server, {"1": FAR_COIN})
+        self.addCleanup(g.close)
+        # Pressed as soon as the window manager has given the new window the focus, while
+        # the game is still opening its window.
+        w = g.window()
+        wait_for(lambda: server.x.get_input_focus().focus == w, 5, "the focus on the game")
+        server.xdotool("keydown", "a")
+        try:
+            g.wait_for_play()
+            wait_for(lambda: (g.distance() or 0) > 60, 5, "the player to move outward")
+        finally:
+            server.xdotool("keyup", "a")
+
+
+class MeasuringOtherWork(unittest.TestCase):
+    """The measure that decides whether timed bounds are checked: the tests' own work,
+    children that have ended among it, is not other work."""
+
+    def test_an_ended_child_counts_as_the_tests_own(self):
+        other_work = OtherWork()
+        start = xharness._processor_ticks()
+        began = time.monotonic()
+        subprocess.run(["timeout", "1", "sh", "-c", "while :; do :; done"])
+        end = xharness._processor_ticks()
+        own = (end[1] - start[1]) / OtherWork.HZ / (time.monotonic() - began)
+        # The child had a core to itself on an idle machine; less on a busy one, never none.
+        self.assertGreater(own, 0.2)
+        self.assertIsNotNone(other_work.cores())
+
+
+class Wayland(unittest.TestCase):
+    """The game on a Wayland compositor with no X server for it: Debian's weston, its X11
+    backend in an Xvfb of the suite's own, shows its output as one X window and passes the
+    keys sent to that window on to the window it has focused. The game is told of the
+    compositor alone (DISPLAY unset), or asked for Wayland by SDL_VIDEODRIVER with an X display
+    beside it. Where the game's window goes is the compositor's choice."""
+
+    SOCKET = "orbit-wayland"
+
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("weston"):
+            raise unittest.SkipTest("weston is not installed: no Wayland compositor to play on")
+        cls.server = XServer(1000, 800)
+        cls.runtime = tempfile.mkdtemp(prefix="orbit-wayland-")  # private, as Wayland wants
+        log_path = os.path.join(cls.runtime, "weston.log")
+        env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+        env.update(DISPLAY=cls.server.name, XDG_RUNTIME_DIR=cls.runtime)
+        with open(log_path, "wb") as log:
+            cls.weston = subprocess.Popen(
+                ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={cls.SOCKET}",
+                 "--idle-time=0", "--width=1000", "--height=760"],
+                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        try:
+            cls.output = wait_for(lambda: cls.weston.poll() is None and cls.weston_window(), 20,
+                                  "weston's window")
+        except AssertionError:
+            with open(log_path, "rb") as f:
+                said = f.read().decode(errors="replace").strip().splitlines()[-3:]
+            cls.tearDownClass()
+            raise unittest.SkipTest(f"weston cannot start on this machine: {said}")
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.weston.poll() is None:
+            cls.weston.terminate()
+            try:
+                cls.weston.wait(10)
+            except subprocess.TimeoutExpired:
+                cls.weston.kill()
+                cls.weston.wait()
+        cls.server.close()
+        shutil.rmtree(cls.runtime, ignore_errors=True)
+
+    @classmethod
+    def weston_window(cls):
+        """Weston's output window, once shown, with its socket ready."""
+        if not os.path.exists(os.path.join(cls.runtime, cls.SOCKET)):
+            return None
+        for w in cls.server.root.query_tree().children:
+            try:
+                if "Weston Compositor" in (w.get_wm_class() or ()) and \
+                        w.get_attributes().map_state == X.IsViewable:
+                    return w
+            except Exception:  # gone meanwhile
+                continue
+        return None
+
+    def play(self, levels, **env):
+        """The game on the compositor, told of it by the environment plus `env`."""
+        d = game_folder(levels, "orbit-wayland-")
+        self.addCleanup(shutil.rmtree, d, True)
+        game_env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        game_env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.SOCKET, **env)
+        err = open(os.path.join(d, "stderr"), "wb")
+        self.addCleanup(err.close)
+        p = subprocess.Popen([os.path.join(d, os.path.basename(ORBIT))], cwd=d, env=game_env,
+                             stderr=err)
+
+        def end():
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.addCleanup(end)
+        p.stderr_path = err.name
+        return p
+
+    def frame(self):
+        """The game's 640 x 640 frame as weston shows it ([y, x] of (r, g, b)), or None: found
+        by its white margins, the rows and columns above, below and beside the arena."""
+        g = self.output.get_geometry()
+        raw = self.output.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data
+        img = np.frombuffer(raw, dtype=np.uint8).reshape(g.height, g.width, 4)[:, :, 2::-1]
+        white = np.all(img == WHITE, axis=2)
+        rows = np.flatnonzero(white.sum(axis=1) >= 600)
+        cols = np.flatnonzero(white.sum(axis=0) >= 600)
+        if not len(rows) or not len(cols) or rows[-1] - rows[0] != 639 or \
+                cols[-1] - cols[0] != 639:
+            return None
+        return img[rows[0]:rows[0] + 640, cols[0]:cols[0] + 640]
+
+    def distance(self):
+        img = self.frame()
+        p = None if img is None else player_in(img)
+        return None if p is None else float(np.hypot(*p))
+
+    def keys_to_weston(self, *actions):
+        self.output.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.server.x.sync()
+        for action, key in actions:
+            self.server.xdotool(action, key)
+
+    def check_stderr(self, p):
+        with open(p.stderr_path, "rb") as f:
+            self.assertNotIn(b"Cannot", f.read())
+
+    def test_plays_steers_and_quits_with_esc(self):
+        for name, env in (("no X display", {}),
+                          ("SDL_VIDEODRIVER=wayland beside an X display",
+                           {"SDL_VIDEODRIVER": "wayland", "DISPLAY": self.server.name})):
+            with self.subTest(name):
+                p = self.play({"1": FAR_COIN}, **env)
+                wait_for(lambda: p.poll() is not None or (self.distance() or 99) < 17, 15,
+                         "the game's first frames in weston's window")
+                self.assertIsNone(p.poll(), "the game ended at once")
+                img = self.frame()
+                self.assertEqual(colour(img, 320, 100), BLACK)  # the arena
+                self.keys_to_weston(("keydown", "a"))
+                try:
+                    wait_for(lambda: (self.distance() or 0) > 60, 10, "the player to move out")
+                finally:
+                    self.keys_to_weston(("keyup", "a"))
+                self.keys_to_weston(("key", "Escape"))
+                self.assertEqual(p.wait(10), 0)
+                self.check_stderr(p)
+
+    def test_a_key_held_as_the_window_appears_counts_only_when_pressed_anew(self):
+        self.keys_to_weston(("keydown", "a"))
+        self.addCleanup(self.keys_to_weston, ("keyup", "a"))
+        p = self.play({"1": FAR_COIN})
+        wait_for(lambda: (self.distance() or 99) < 17, 15, "the game's first frames")
+        time.sleep(0.3)  # ~18 frames: A would have moved it that far
+        self.assertLess(self.distance(), 17)
+        self.keys_to_weston(("keyup", "a"), ("keydown", "a"))
+        wait_for(lambda: (self.distance() or 0) > 60, 10, "the player to move out")
+        self.keys_to_weston(("keyup", "a"), ("key", "Escape"))
+        self.assertEqual(p.wait(10), 0)
+        self.check_stderr(p)
+
 
 def screenshot(out):
     """A picture of the shipped levels, a second into play, from the real window."""

@@ -475,6 +475,7 @@ class Pacing(Case):
 
     def test_a_time_out_keeps_sixty_frames_a_second(self):
         g = self.game({"1": FAR_COIN})
+        other_work = xharness.OtherWork()
         g.wait_for_play()
         playing = time.monotonic()  # the second frame is on show
         # A wide orbit shows the angle finely: a pixel is a quarter of a degree out there.
@@ -522,8 +523,12 @@ class Pacing(Case):
               f"worst lag behind the line {late_ms:.1f} ms, last sampled frame "
               f"{last_frame:.0f}, first frame to exit {ended - first:.2f} s",
               file=sys.stderr)
-        self.assertGreater(len(samples), 300)
         self.assertGreater(last_frame, 1990)
+        # Frames come late, and the window is sampled less often, on a machine busy with other
+        # work: the timing is only judged when the game and the test had the machine's time.
+        if not other_work.free():
+            return
+        self.assertGreater(len(samples), 300)
         # Measured here: periods of 16.66-16.70 ms, lags of 25-46 ms (the grab itself takes
         # about one frame), 33.33-33.42 s from the first frame to the end (1999 frames take
         # 33.32 s; Wine takes a little to end a process).

@@ -9,6 +9,7 @@ import os
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -84,6 +85,81 @@ def windows_of(server, pid, viewable=True):
 def find_window(server, pid):
     """The shown window of process `pid`, or None."""
     return next((w for w, _ in windows_of(server, pid)), None)
+
+
+def _processor_ticks():
+    """Processor time in clock ticks: the whole machine's busy time, and the time of this
+    process's tree (with the children it has waited for, the game's runs among them), or None
+    where /proc cannot tell. Wine's server and helper processes leave the tree that started
+    them; those of the prefix the tests use (by their WINEPREFIX) count as the tests' own."""
+    try:
+        with open("/proc/stat") as f:
+            cpu = [int(v) for v in f.readline().split()[1:]]
+    except OSError:
+        return None
+    # user nice system idle iowait irq softirq steal (guest time is counted in user already);
+    # steal is time the host gave to other machines: other work too.
+    user, nice, system, _, _, irq, softirq, steal = (cpu + [0] * 8)[:8]
+    busy = user + nice + system + irq + softirq + steal
+    wine = f"WINEPREFIX={os.environ['WINEPREFIX']}".encode() \
+        if RUNNER and os.environ.get("WINEPREFIX") else None
+    processes = {}  # pid -> (ppid, utime + stime + cutime + cstime, a Wine process of ours)
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+            fields = stat[stat.rindex(")") + 2:].split()
+            ours = False
+            if wine:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    ours = wine in f.read().split(b"\0")
+            processes[int(entry)] = (int(fields[1]), sum(int(v) for v in fields[11:15]), ours)
+        except (OSError, ValueError, IndexError):  # gone meanwhile
+            continue
+    ours = {os.getpid()} | {pid for pid, (_, _, wine_own) in processes.items() if wine_own}
+    grew = True
+    while grew:
+        grew = False
+        for pid, (ppid, _, _) in processes.items():
+            if pid not in ours and ppid in ours:
+                ours.add(pid)
+                grew = True
+    return busy, sum(processes[pid][1] for pid in ours if pid in processes)
+
+
+class OtherWork:
+    """How much of the machine went to work other than the tests' own while a timing ran: a
+    timed bound is only fair when the machine gave the test its time. Start it as the timing
+    starts; `free()` then says whether the bounds may be checked, and prints why not."""
+
+    BUSY_CORES = 0.5  # more other work than this, on average, and the bounds are not checked
+    HZ = os.sysconf("SC_CLK_TCK")
+
+    def __init__(self):
+        self.start = _processor_ticks()
+        self.began = time.monotonic()
+
+    def cores(self):
+        """The cores that other work kept busy on average since the start (1 is one core all
+        the time), or None where it cannot be told."""
+        end = _processor_ticks()
+        seconds = time.monotonic() - self.began
+        if not self.start or not end or seconds <= 0:
+            return None
+        other = (end[0] - self.start[0]) - (end[1] - self.start[1])
+        return max(0, other) / self.HZ / seconds
+
+    def free(self):
+        """True when the machine was free enough for timed bounds; otherwise says so on
+        standard error and returns False."""
+        cores = self.cores()
+        if cores is not None and cores <= self.BUSY_CORES:
+            return True
+        told = "unknown" if cores is None else f"{cores:.1f}"
+        print(f"\nnot checked: machine busy ({told} cores of other work)", file=sys.stderr)
+        return False
 
 
 class XServer:
@@ -164,6 +240,17 @@ def game_folder(levels, prefix="orbit-game-"):
         with open(os.path.join(d, name), "wb") as f:
             f.write(data)
     return d
+
+
+def player_in(img):
+    """The centre of the white disc inside the arena of a frame ([y, x] of (r, g, b)), as an
+    offset from (320, 320), or None."""
+    ys, xs = np.mgrid[0:640, 0:640]
+    inside = (xs + 0.5 - 320) ** 2 + (ys + 0.5 - 320) ** 2 < 300 ** 2
+    white = np.all(img == WHITE, axis=2) & inside
+    if white.sum() < 200:
+        return None
+    return (xs[white].mean() + 0.5 - 320, ys[white].mean() + 0.5 - 320)
 
 
 class Game:
@@ -251,13 +338,7 @@ class Game:
 
     def player(self, img=None):
         """The centre of the white disc inside the arena, as an offset from (320, 320)."""
-        img = self.grab() if img is None else img
-        ys, xs = np.mgrid[0:640, 0:640]
-        inside = (xs + 0.5 - 320) ** 2 + (ys + 0.5 - 320) ** 2 < 300 ** 2
-        white = np.all(img == WHITE, axis=2) & inside
-        if white.sum() < 200:
-            return None
-        return (xs[white].mean() + 0.5 - 320, ys[white].mean() + 0.5 - 320)
+        return player_in(self.grab() if img is None else img)
 
     def white_in_arena(self):
         """How many white pixels the arena holds: one player disc is about 800."""
