@@ -50,14 +50,14 @@ bool ReadLevelBytes(const std::string& name, const std::string& bytes, uintmax_t
 
 bool ReadLevelOrText(const std::string& name, const std::string& bytes, uintmax_t size,
                      Level& level, std::string& errors, std::string& warnings) {
+    if (!IsLevelText(bytes))
+        return ReadLevelBytes(name, bytes.substr(0, kLargestLevelFile), size, level, errors,
+                              warnings);
     if (size > kMostTextBytes) {
         errors = "orbit-level: cannot read " + name +
                  ": larger than 1 MiB, too large for a level text\n";
         return false;
     }
-    if (!IsLevelText(bytes))
-        return ReadLevelBytes(name, bytes.substr(0, kLargestLevelFile), size, level, errors,
-                              warnings);
     try {
         level = ParseLevelText(bytes);
     } catch (const LevelTextError& e) {
@@ -81,6 +81,13 @@ const char* EndingInWords(Ending ending) {
             break;
     }
     return "?";
+}
+
+std::string GameEndedReport(size_t frame, int level, Ending ending, size_t planFrames) {
+    std::string said = "the game ended in frame " + std::to_string(frame) + ", in level " +
+                       std::to_string(level) + ": " + EndingInWords(ending);
+    if (planFrames > 0) said += " (the plan has " + std::to_string(planFrames) + " frames)";
+    return said;
 }
 
 std::string LimitReason(SolveResult::Limit limit) {
