@@ -92,7 +92,8 @@ after(async () => {
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 
-async function open(url, viewport = { width: 700, height: 800 }) {
+// `prepare(page)`, when given, runs before the page is loaded.
+async function open(url, viewport = { width: 700, height: 800 }, prepare = null) {
   const page = await browser.newPage();
   await page.bringToFront(); // a page in the background gets few animation frames
   await page.setViewport(viewport);
@@ -101,6 +102,7 @@ async function open(url, viewport = { width: 700, height: 800 }) {
   page.on("console", (m) => m.type() === "error" && errors.push(`console: ${m.text()}`));
   page.requested = []; // the paths the page asked for, from the network or its service worker
   page.on("request", (r) => page.requested.push(new URL(r.url()).pathname));
+  await prepare?.(page);
   await page.goto(url);
   await started(page);
   page.errors = errors;
@@ -625,7 +627,7 @@ describe("the touch controls are buttons", () => {
 // A release always releases, matched to its press by the physical key; a press with Ctrl, Alt
 // or AltGr steers, as on the desktop, even where the modifier changes the key's character (the
 // key's own character decides); one with Meta is left to the system.
-const ALT = 1; // Input.dispatchKeyEvent's modifiers
+const ALT = 1, CTRL = 2; // Input.dispatchKeyEvent's modifiers
 describe("keys with Ctrl, Alt, AltGr or Meta", () => {
   const levels = { 1: FAR_COIN, 2: FAR_COIN };
   const cases = [
@@ -648,10 +650,21 @@ describe("keys with Ctrl, Alt, AltGr or Meta", () => {
     ["Option+A steers", [
       ["key", "down", "Alt"], ["raw", "rawKeyDown", "å", "KeyA", ALT], ["A", 15],
       ["raw", "keyUp", "å", "KeyA", ALT], ["-", 5], ["key", "up", "Alt"], ["-", 5]]],
+    // A browser with no map of the layout: the key's own character is the one it last typed
+    // alone. AltGr as Windows reports it, Ctrl and Alt together.
+    ["AltGr+A steers once A has been typed alone, with no map of the layout", [
+      ["key", "down", "a"], ["A", 5], ["key", "up", "a"], ["-", 5],
+      ["raw", "rawKeyDown", "AltGraph", "AltRight", CTRL | ALT],
+      ["raw", "rawKeyDown", "ą", "KeyA", CTRL | ALT], ["A", 10],
+      ["raw", "keyUp", "ą", "KeyA", CTRL | ALT], ["raw", "keyUp", "AltGraph", "AltRight"], ["-", 5]], "no map"],
   ];
-  for (const [name, script] of cases) {
+  const noLayoutMap = (page) => page.evaluateOnNewDocument(() =>
+    Object.defineProperty(Navigator.prototype, "keyboard", { get: () => undefined }));
+  for (const [name, script, map] of cases) {
     test(name, async () => {
-      const page = await open(site(`mod-${name.replace(/\W+/g, "-")}`, levels) + "?step");
+      const page = await open(site(`mod-${name.replace(/\W+/g, "-")}`, levels) + "?step", undefined,
+                              map === "no map" ? noLayoutMap : null);
+      if (map === "no map") assert.equal(await page.evaluate(() => navigator.keyboard), undefined);
       await assertSameFrames(page, levels, script, "key");
       await page.close();
     });
