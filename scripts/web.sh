@@ -25,11 +25,9 @@ cmake --build build-web -j "$(nproc)" >/dev/null
 for web in build-web/web build-web/test; do
     cp build/1 build/2 "$web/"
     for size in 32 180 192 512; do build/dist/make-icon "$size" "$web/icon-$size.png"; done
-    # The service worker's cache is named after the files it keeps, so that a player's browser
-    # replaces them all at once when any of them changes.
-    build_id=$(cd "$web" && cat index.html orbit.js orbit-web.js orbit-web.wasm orbit.webmanifest \
-               icon-*.png | sha256sum | cut -c1-16)
-    sed "s/@BUILD@/$build_id/" platform/web/service-worker.js >"$web/service-worker.js"
+    # The service worker holds the SHA-256 of every file it keeps, so that a player's browser
+    # keeps a new build whole, or keeps the last one.
+    node scripts/service-worker.mjs "$web"
 done
 web=build-web/web
 [ "${1:-}" = "--build" ] && exit 0

@@ -107,10 +107,7 @@ int PlayPlan(const Level& one, const Level& two, const Plan& plan, std::vector<P
                         SignalName(endingSignal));
             return 0;
         }
-        std::printf("the game ended in frame %zu, in level %d: %s", frame, state.Level,
-                    EndingInWords(ending));
-        if (!plan.empty()) std::printf(" (the plan has %zu frames)", plan.size());
-        std::printf("\n");
+        std::printf("%s\n", GameEndedReport(frame, state.Level, ending, plan.size()).c_str());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -96,6 +96,13 @@ const char* EndingInWords(Ending ending) {
     return "?";
 }
 
+std::string GameEndedReport(size_t frame, int level, Ending ending, size_t planFrames) {
+    std::string said = "the game ended in frame " + std::to_string(frame) + ", in level " +
+                       std::to_string(level) + ": " + EndingInWords(ending);
+    if (planFrames > 0) said += " (the plan has " + std::to_string(planFrames) + " frames)";
+    return said;
+}
+
 std::string LimitReason(SolveResult::Limit limit) {
     switch (limit) {
         case SolveResult::States:

@@ -39,13 +39,18 @@ inline constexpr size_t kMostTextBytes = 1 << 20;
 
 // A level given as either a level file or a level text, as `play` takes it: the first
 // kMostTextBytes bytes (or fewer) of a file of `size` bytes. A text is parsed with pack's
-// errors, a file read as ReadLevelBytes reads it; a file larger than a text may be is refused
-// as orbit-level refuses it. The level is left as it was on failure.
+// errors, anything else read as ReadLevelBytes reads it, whatever its size (the bytes past
+// the last entry are warned of); only a text larger than a text may be is refused. The level
+// is left as it was on failure.
 bool ReadLevelOrText(const std::string& name, const std::string& bytes, uintmax_t size,
                      Level& level, std::string& errors, std::string& warnings);
 
 // How a game ended, as `play` says it: "every coin of both levels was taken".
 const char* EndingInWords(Ending ending);
+
+// `play --plan`'s last line, without its line end: "the game ended in frame N, in level L:
+// <how>", and " (the plan has M frames)" when a plan of M frames (M > 0) was played.
+std::string GameEndedReport(size_t frame, int level, Ending ending, size_t planFrames);
 
 // Why a search ended early, in words: "the time limit ran out".
 std::string LimitReason(SolveResult::Limit limit);

@@ -65,6 +65,7 @@ struct Watch {
     WatchPlatform platform;
     MemoryLevelFiles files;
     ListedInput input;
+    size_t planFrames = 0;
     bool over = false;
 };
 std::unique_ptr<Watch> watch;
@@ -115,18 +116,26 @@ EMSCRIPTEN_KEEPALIVE const char* editor_text(int level) {
     return Said(LevelToText(Edited(level)));
 }
 
-// A file the user opened for the level, called `name`: the first bytes of it (at most a level
-// text's worth and one more) and its whole size. 0 with the level replaced (editor_message
-// then holds any warning), or -1 with the level as it was and the error in editor_message: the
-// words orbit-level says of the same file.
+// Bytes for the level called `name`: the first of them (at most a level text's worth and one
+// more) and the whole size (negative: more than `size`, how many not known). `textToo`: a file
+// the user opened, which may be a level text, as `orbit-level play` takes a level; otherwise
+// (a shared link, the level files beside the page) a level file only, as the game reads it.
+// 0 with the level replaced (editor_message then holds any warning), or -1 with the level as
+// it was and the error in editor_message: the words orbit-level says of the same file.
 EMSCRIPTEN_KEEPALIVE int editor_open(int level, const char* name, const uint8_t* data, int size,
-                                     double total) {
+                                     double total, int textToo) {
     std::string errors, warnings;
-    const bool read =
-        ReadLevelOrText(name, std::string(data, data + size), static_cast<uintmax_t>(total),
-                        Edited(level), errors, warnings);
+    const std::string given(data, data + size);
+    const uintmax_t whole = total < 0 ? kSizeUnknown : static_cast<uintmax_t>(total);
+    const bool read = textToo ? ReadLevelOrText(name, given, whole, Edited(level), errors, warnings)
+                              : ReadLevelBytes(name, given.substr(0, kLargestLevelFile), whole,
+                                               Edited(level), errors, warnings);
     Said(read ? warnings : errors);
     return read ? 0 : -1;
+}
+// The most bytes a level file holds: two counts, and 255 coins and 255 obstacles.
+EMSCRIPTEN_KEEPALIVE int editor_largest_level_file() {
+    return static_cast<int>(kLargestLevelFile);
 }
 EMSCRIPTEN_KEEPALIVE const char* editor_message() {
     return text.c_str();
@@ -224,7 +233,9 @@ EMSCRIPTEN_KEEPALIVE int editor_watch_frame();
 EMSCRIPTEN_KEEPALIVE int editor_watch_start(const char* plan) {
     watch = std::make_unique<Watch>();
     try {
-        watch->input = ListedInput(InputsOf(PlanFromText(plan)));
+        std::vector<FrameInput> keys = InputsOf(PlanFromText(plan));
+        watch->planFrames = keys.size();
+        watch->input = ListedInput(std::move(keys));
         watch->files.Set("1", EncodeLevel(levels[0]));
         watch->files.Set("2", EncodeLevel(levels[1]));
         StartGame(watch->state, watch->platform, watch->files);
@@ -257,9 +268,12 @@ EMSCRIPTEN_KEEPALIVE const Pixel* editor_watch_pixels() {
 EMSCRIPTEN_KEEPALIVE int editor_watch_level() {
     return watch ? watch->state.Level : 0;
 }
-// How the game ended, in `orbit-level play`'s words.
-EMSCRIPTEN_KEEPALIVE const char* editor_ending_words(int ending) {
-    return EndingInWords(static_cast<Ending>(ending));
+// How the watched game ended (editor_watch_frame's ending), in `orbit-level play --plan`'s
+// words: the frame, the level, how, and the plan's length.
+EMSCRIPTEN_KEEPALIVE const char* editor_watch_report(int ending) {
+    if (!watch) return "";
+    return Said(GameEndedReport(watch->input.asked(), watch->state.Level,
+                                static_cast<Ending>(ending), watch->planFrames));
 }
 
 }  // extern "C"

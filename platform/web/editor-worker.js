@@ -21,7 +21,7 @@ onmessage = async ({ data }) => {
   const m = await ready;
   for (const [index, bytes] of data.levels.entries()) {
     const read = withText(m, String(index + 1), (name) =>
-      withBytes(m, bytes, (at) => m._editor_open(index + 1, name, at, bytes.length, bytes.length)));
+      withBytes(m, bytes, (at) => m._editor_open(index + 1, name, at, bytes.length, bytes.length, 0)));
     if (read < 0) {
       postMessage({ type: "error", text: m.UTF8ToString(m._editor_message()) });
       return;

@@ -168,12 +168,19 @@
 
   // --- editing ---
 
-  function snapshot() {
-    return { level: state.shown, objects: state.levels[state.shown].map((o) => ({ ...o })), selected: state.selected };
+  // An undo step: the lists of the levels an edit changed (the shown one, or both when a link
+  // replaced them), and the level shown and the selection then.
+  const copy = (level) => state.levels[level].map((o) => ({ ...o }));
+  function snapshot(levels = [state.shown]) {
+    return { shown: state.shown, selected: state.selected,
+             lists: Object.fromEntries(levels.map((level) => [level, copy(level)])) };
   }
   function restore(s) {
-    state.levels[s.level] = s.objects;
-    showLevel(s.level, s.selected);
+    for (const [level, list] of Object.entries(s.lists)) {
+      state.levels[level] = list;
+      hand(Number(level));
+    }
+    showLevel(s.shown, s.selected);
   }
 
   // Makes an edit of the shown level: `change` alters its list; the module takes it, or the
@@ -184,7 +191,6 @@
     change(state.levels[state.shown]);
     if (hand(state.shown) < 0) {
       restore(before);
-      hand(state.shown);
       showMessage("A level holds at most 255 coins and 255 obstacles.");
       return false;
     }
@@ -200,12 +206,10 @@
     const s = from.pop();
     if (!s) return;
     if (state.watching) stopWatching("");
-    to.push({ ...snapshot(), level: s.level, objects: state.levels[s.level].map((o) => ({ ...o })) });
-    state.levels[s.level] = s.objects;
-    hand(s.level);
+    to.push({ ...snapshot(Object.keys(s.lists).map(Number)), shown: s.shown });
     state.mergeKey = null;
     state.revision++;
-    showLevel(s.level, s.selected);
+    restore(s);
   }
 
   function select(i) {
@@ -356,9 +360,12 @@
   $("redo").addEventListener("click", () => stepBack(state.redo, state.undo));
   for (const axis of ["x", "y"])
     $(axis).addEventListener("change", () => {
+      // Digits only: an emptied field, or one the browser could not read as a number ("12e"),
+      // is "" here, not 0; anything else a level file cannot hold is refused too.
       const o = state.levels[state.shown][state.selected];
-      const v = Number($(axis).value);
-      if (!o || !Number.isInteger(v) || v < 0 || v > 65535) return drawList();
+      const text = $(axis).value.trim();
+      const v = Number(text);
+      if (!o || !/^\d+$/.test(text) || v > 65535) return drawList();
       moveTo(state.selected, axis === "x" ? v : o.x, axis === "y" ? v : o.y);
     });
   $("show-track").addEventListener("change", drawPicture);
@@ -458,8 +465,8 @@
       if (pixels) put(pixels);
       $("watching").textContent = `level ${m._editor_watch_level()}, frame ${frames}`;
       if (result !== 0) {
-        const how = result < 0 ? m.UTF8ToString(m._editor_message()) : m.UTF8ToString(m._editor_ending_words(result));
-        return stopWatching(`the game ended in frame ${frames}, in level ${m._editor_watch_level()}: ${how}`, false);
+        const said = result < 0 ? m._editor_message() : m._editor_watch_report(result);
+        return stopWatching(m.UTF8ToString(said), false);
       }
       requestAnimationFrame(tick);
     };
@@ -495,16 +502,26 @@
     return match ? Number(match[1]) : state.shown;
   }
 
-  // Bytes for a level, read by the module as orbit-level reads a file of that name: the level
-  // is replaced, or stays as it was and the command line's error is shown.
-  function open(level, name, bytes, size) {
+  // Bytes for a level, read by the module as orbit-level reads a file of that name (`textToo`:
+  // a level text too, as `play` takes a level; otherwise a level file only, as the game reads
+  // one; `size` < 0: more than these bytes, how many not known): the level is replaced, or
+  // stays as it was and the command line's error is shown. Returns the undo step that takes
+  // the level back, or null.
+  function read(level, name, bytes, size, textToo) {
     const m = state.module;
-    const result = withText(m, name, (at) => withBytes(m, bytes, (data) => m._editor_open(level, at, data, bytes.length, size)));
+    const result = withText(m, name, (at) => withBytes(m, bytes, (data) =>
+      m._editor_open(level, at, data, bytes.length, size, textToo ? 1 : 0)));
     const said = m.UTF8ToString(m._editor_message());
-    if (result < 0) return { ok: false, said };
+    if (result < 0) return { before: null, said };
     if (state.watching) stopWatching("");
-    const before = { level, objects: state.levels[level], selected: -1 };
+    const before = snapshot([level]);
     take(level);
+    return { before, said };
+  }
+  // A file the user opened: one step to undo.
+  function open(level, name, bytes, size) {
+    const { before, said } = read(level, name, bytes, size, true);
+    if (!before) return { ok: false, said };
     state.undo.push(before);
     state.redo = [];
     state.revision++;
@@ -543,41 +560,64 @@
   // --- the link ---
 
 @ORBIT_LINK@
+@ORBIT_FIRST_BYTES@
   $("copy").addEventListener("click", () => {
     navigator.clipboard?.writeText($("link").value).catch(() => {});
     $("link").select();
   });
 
-  // The levels to start with: those of the address's link, or the level files beside the page.
-  async function firstLevels() {
+  // The first bytes of a level file beside the page, read as the game reads them: no more
+  // than a level holds and one byte more (a server may send without end); null when there is
+  // none to be had.
+  async function fetchLevel(level) {
+    try {
+      const response = await fetch(String(level), { cache: "no-store" });
+      if (!response.ok) return null;
+      const most = state.module._editor_largest_level_file() + 1;
+      const bytes = await firstBytes(response, most);
+      return { bytes, size: bytes.length < most ? bytes.length : -1 };
+    } catch {
+      return null;
+    }
+  }
+
+  // The levels of the address's link, or (`beside`) the level files beside the page: each read
+  // as a level file, as the game's page reads it. Those that can be read replace the levels
+  // being edited; returns the undo step that takes them all back (null if none changed).
+  async function linkOrBeside(beside) {
     const linked = linkedLevels(location.hash);
     if (linked && !Array.isArray(linked)) {
       // The game's page would refuse this link, in these words; the levels stay as they were.
       showMessage(`Cannot open level file "${linked.level}": ${linked.reason}\n`);
-      return;
+      return null;
     }
-    const said = [];
-    for (const level of [1, 2]) {
-      let bytes = linked?.[level - 1];
-      if (!linked) {
-        try {
-          const response = await fetch(String(level), { cache: "no-store" });
-          if (!response.ok) continue;
-          bytes = new Uint8Array(await response.arrayBuffer());
-        } catch {
-          continue;
-        }
-      }
-      const result = open(level, String(level), bytes, bytes.length);
+    const given = linked ? linked.map((bytes) => ({ bytes, size: bytes.length }))
+                         : beside ? await Promise.all([1, 2].map(fetchLevel)) : [];
+    const said = [], before = snapshot([]);
+    for (const [index, file] of given.entries()) {
+      if (!file) continue;
+      const result = read(index + 1, String(index + 1), file.bytes, file.size, false);
       said.push(result.said);
+      Object.assign(before.lists, result.before?.lists);
     }
-    state.undo = [];
-    state.revision = 0;
     showMessage(said.join(""));
+    return Object.keys(before.lists).length ? before : null;
   }
+
+  // A new link in the address is an edit of both levels: one step to undo. The search, the
+  // verdict, the track and Watch were about the levels it replaces, and go with them.
   window.addEventListener("hashchange", async () => {
-    if (!linkedLevels(location.hash)) return;
-    await firstLevels();
+    if (!state.module || !linkedLevels(location.hash)) return;
+    const before = await linkOrBeside(false);
+    if (!before) return;
+    cancel();
+    state.verdicts = "";
+    $("verdict").textContent = "";
+    $("progress").textContent = "";
+    state.plans = {};
+    state.undo.push(before);
+    state.redo = [];
+    state.revision++;
     showLevel(state.shown);
   });
 
@@ -585,7 +625,7 @@
     state,
     ready: createEditor().then(async (m) => {
       state.module = m;
-      await firstLevels();
+      await linkOrBeside(true); // where the editing starts: nothing to undo
       showLevel(1);
       newWorker();
     }),

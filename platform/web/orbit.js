@@ -241,24 +241,54 @@
   function forgetHolders() {
     holders.clear();
     pointers.clear();
+    keysDown.clear();
     for (const pad of pads) pad.classList.remove("held");
   }
 
-  // A release always releases. A press with Ctrl or Alt steers, as on the desktop (and the
-  // browser does not also select or save the page); a press with Meta (Command, the Windows
-  // key) is the system's: macOS sends no release for a key pressed with it.
+  // The game's key a key event stands for. A, S and Esc follow the keyboard layout: the
+  // character typed decides. Where a modifier changed that character (AltGr on a Polish
+  // layout makes A type "ą", Option on a Mac "å"), the character the same key types without
+  // modifiers decides: the layout's, where the browser tells it, or the one the key last
+  // typed alone.
+  const typedAlone = new Map(); // KeyboardEvent.code -> what that key typed without modifiers
+  let layout = null; // the browser's map of the layout, where it has one
+  navigator.keyboard?.getLayoutMap?.().then((map) => (layout = map), () => {});
+  function gameKey(event) {
+    const plain = !event.ctrlKey && !event.altKey && !event.metaKey &&
+                  !event.getModifierState?.("AltGraph");
+    if (plain && event.code && [...event.key].length === 1) typedAlone.set(event.code, event.key);
+    const code = keyCode(event.key);
+    if (code >= 0 || !event.code) return code;
+    const alone = layout?.get(event.code) ?? typedAlone.get(event.code);
+    return alone ? keyCode(alone) : -1;
+  }
+
+  // A release goes with the press of the same physical key (KeyboardEvent.code): whatever a
+  // modifier pressed or let go meanwhile made of its character, the key it pressed is let go.
+  // A release always releases. A press with Ctrl, Alt or AltGr steers, as on the desktop (and
+  // the browser does not also select or save the page); a press with Meta (Command, the
+  // Windows key) is the system's: macOS sends no release for a key pressed with it.
+  const keysDown = new Map(); // KeyboardEvent.code -> the game's key it pressed
   function onKey(event, down) {
     if (!state.module) return;
-    const code = keyCode(event.key);
-    if (code < 0) return;
+    const physical = event.code || event.key;
     if (!down) {
-      letGo(code, "key");
+      const code = keysDown.get(physical) ?? gameKey(event);
+      keysDown.delete(physical);
+      if (code >= 0) letGo(code, `key ${physical}`);
       return;
     }
-    if (event.metaKey || event.target === again) return;
+    const code = gameKey(event);
+    if (code < 0 || event.metaKey || event.target === again) return;
     event.preventDefault();
-    if (event.repeat) state.module._orbit_key(code, 1, 1);
-    else take(code, "key");
+    if (event.repeat) {
+      state.module._orbit_key(code, 1, 1);
+      return;
+    }
+    const before = keysDown.get(physical);
+    if (before !== undefined && before !== code) letGo(before, `key ${physical}`);
+    keysDown.set(physical, code);
+    take(code, `key ${physical}`);
   }
 
   // A pointer pressed on a control holds its key until it is lifted, leaves the control or
@@ -301,6 +331,13 @@
       pad.addEventListener(type, (e) => onPointerGone(e, code()));
     pad.addEventListener("pointermove", (e) => onPointerMove(e, code()));
     pad.addEventListener("contextmenu", (e) => e.preventDefault());
+    // A press with no pointer (the keyboard on a focused control, assistive technology) is a
+    // tap: Esc quits; A and S, held for no frame, do nothing.
+    pad.addEventListener("click", (e) => {
+      if (e.detail !== 0 || code() < 0) return;
+      take(code(), "click");
+      letGo(code(), "click");
+    });
   }
 
   // The controls show where the main pointer is coarse (a finger), unless the player chose.

@@ -1,26 +1,62 @@
 // Keeps the page for play without a network. The page, its module and icons come from the
 // cache this build filled when it was installed; the level files are asked from the network
 // first, so that a level maker's new "1" and "2" are played when the server is there, and
-// the last ones fetched are played when it is not. A new build (scripts/web.sh names the
-// cache after the files it keeps) fills a cache of its own and drops the old one.
+// the last ones fetched are played when it is not.
+//
+// A build is kept whole or not at all: scripts/service-worker.mjs writes this build's files
+// and their SHA-256 into this script, so a new build is a new worker, and the worker keeps a
+// cache only when every file the server gave matches; a site caught half updated (a new page
+// beside old scripts) is not kept, and the last whole build goes on serving until the next
+// visit tries again. Caches are named after the worker's scope, so that copies of the game in
+// other folders of the same site keep theirs: a new build drops only its own copy's old ones.
 "use strict";
 
-const CACHE = "orbit-@BUILD@";
-const PAGE = ["./", "orbit.js", "orbit-web.js", "orbit-web.wasm", "orbit.webmanifest",
-              "icon-32.png", "icon-180.png", "icon-192.png", "icon-512.png"];
+const FILES = @FILES@; // "./" is the page, index.html
+const LARGEST_LEVEL_FILE = @LARGEST_LEVEL_FILE@; // what the game reads of a level file, at most
 const LEVELS = ["1", "2"];
+const COPY = `orbit ${self.registration.scope} `; // this copy's caches, one for each build
+const CACHE = COPY + "@BUILD@";
 
 const here = (file) => new URL(file, self.registration.scope).href;
 
+@ORBIT_FIRST_BYTES@
+
+const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, "0")).join("");
+
+// A level file from the network, cut to what the game reads of it and one byte more (so that
+// the level editor can tell there was more): a server that sends without end is not waited
+// for. The cut file is kept for play without a network; a server's refusal is passed on.
+async function fetchLevel(cache, request) {
+  const response = await fetch(request);
+  if (!response.ok) return response;
+  const bytes = await firstBytes(response, LARGEST_LEVEL_FILE + 1);
+  const type = response.headers.get("Content-Type") ?? "application/octet-stream";
+  const answer = () => new Response(bytes, { headers: { "Content-Type": type } });
+  await cache.put(request.url, answer());
+  return answer();
+}
+
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
+    // This build's files as the server has them now (the browser's own copies only when the
+    // server says they are current), each checked against this build's before any is kept.
+    const answers = await Promise.all(Object.entries(FILES).map(async ([file, sha256]) => {
+      const response = await fetch(new Request(file, { cache: "no-cache" }));
+      if (!response.ok) throw new Error(`${file}: HTTP ${response.status}`);
+      const digest = hex(await crypto.subtle.digest("SHA-256", await response.clone().arrayBuffer()));
+      if (digest !== sha256) throw new Error(`${file} on the server is not this build's`);
+      return [file, response];
+    }));
     const cache = await caches.open(CACHE);
-    // This build's files as the server has them now: the browser's own copies are used only
-    // when the server says they are current.
-    await cache.addAll(PAGE.map((file) => new Request(file, { cache: "no-cache" })));
+    try {
+      for (const [file, response] of answers) await cache.put(here(file), response);
+    } catch (error) {
+      await caches.delete(CACHE);
+      throw error;
+    }
     // A level file the server lacks is not kept, and does not stop the page being kept.
     await Promise.all(LEVELS.map((file) =>
-      cache.add(new Request(file, { cache: "no-store" })).catch(() => {})));
+      fetchLevel(cache, new Request(here(file), { cache: "no-store" })).catch(() => {})));
     await self.skipWaiting();
   })());
 });
@@ -28,7 +64,7 @@ self.addEventListener("install", (event) => {
 self.addEventListener("activate", (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys())
-      if (name !== CACHE && name.startsWith("orbit-")) await caches.delete(name);
+      if (name.startsWith(COPY) && name !== CACHE) await caches.delete(name);
     await self.clients.claim();
   })());
 });
@@ -37,9 +73,7 @@ self.addEventListener("activate", (event) => {
 async function levelFile(request) {
   const cache = await caches.open(CACHE);
   try {
-    const response = await fetch(request);
-    if (response.ok) await cache.put(request.url, response.clone());
-    return response;
+    return await fetchLevel(cache, request);
   } catch (error) {
     const kept = await cache.match(request.url);
     if (kept) return kept;

@@ -14,6 +14,7 @@ import zlib from "node:zlib";
 import os from "node:os";
 import path from "node:path";
 import { launchChromium } from "./chromium.mjs";
+import { measureOtherWork, whenIdle } from "./other_work.mjs";
 import { serveFolder } from "./serve.mjs";
 import { b64, linkFragment } from "./shared_link.mjs";
 
@@ -166,6 +167,31 @@ describe("editing", () => {
     for (let i = 0; i < 13; ++i) await keys(page, "Control+z");
     assert.deepEqual(await bytesOf(page, 1), EMPTY);
     assert.deepEqual(await bytesOf(page, 2), EMPTY);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  // The x and y fields take a coordinate a level file holds (0-65535), digits only; anything
+  // else is refused and the field shows the object's coordinate again.
+  const FIELDS = [
+    ["x", "", false], ["y", "", false], ["x", "12e", false], ["y", "-1", false], ["x", "2.5", false],
+    ["y", "65536", false], ["x", "0", true], ["y", "65535", true], ["x", " 7", true],
+  ];
+  test("the x and y fields move the selection to a coordinate, and refuse anything else", async () => {
+    const page = await openEditor(pack("coin 100 200\n"));
+    await page.click("#objects li:nth-child(1) button");
+    let [x, y] = [100, 200];
+    for (const [axis, typed, taken] of FIELDS) {
+      await page.click(`#${axis}`, { clickCount: 3 });
+      await keys(page, "Backspace");
+      if (typed) await page.keyboard.type(typed);
+      await keys(page, "Tab");
+      if (taken) [x, y] = axis === "x" ? [Number(typed), y] : [x, Number(typed)];
+      assert.equal(await textOf(page, "objects"), `coin 1 at (${x}, ${y})`, `${axis} = "${typed}"`);
+      assert.equal(await page.$eval(`#${axis}`, (e) => e.value), String(axis === "x" ? x : y),
+                   `${axis} = "${typed}" in the field`);
+    }
+    assert.deepEqual(await bytesOf(page, 1), pack(`coin ${x} ${y}\n`));
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -328,8 +354,9 @@ describe("solve", () => {
         await page.click("#watch");
         await page.waitForFunction(() => document.getElementById("watching").textContent.startsWith("the game ended"),
                                    { timeout: 30000 });
-        assert.match(await textOf(page, "watching"), new RegExp(`^the game ended in frame ${frames}, in level 2: `));
-        assert.match(await textOf(page, "watching"), /every coin of both levels was taken$/);
+        // orbit-level play --plan's words (docs/making-levels.md).
+        assert.equal(await textOf(page, "watching"), `the game ended in frame ${frames}, in level 2: ` +
+                     `every coin of both levels was taken (the plan has ${frames} frames)`);
       }
       assert.deepEqual(page.errors, []);
       await page.close();
@@ -353,11 +380,16 @@ describe("solve", () => {
     await page.waitForFunction(() => /^level 1: frame \d+/.test(document.getElementById("progress").textContent),
                                { timeout: 20000, polling: 50 });
     await page.evaluate(() => (window.gaps = []));
+    const otherWork = measureOtherWork();
     await new Promise((r) => setTimeout(r, 2500));
+    const others = otherWork.stop();
     const { gaps, solving } = await page.evaluate(() => ({ gaps: window.gaps, solving: !!window.editor.state.solve }));
     assert.ok(solving, "the search ended before it could be watched");
-    assert.ok(gaps.length > 100, `${gaps.length} animation frames in 2.5 s`);
-    assert.ok(Math.max(...gaps) <= 50, `a gap of ${Math.max(...gaps).toFixed(1)} ms: ${gaps.map((g) => g.toFixed(0)).join(" ")}`);
+    // The page's frames are the machine's to give: bounded only when no other work took it.
+    whenIdle(others, () => {
+      assert.ok(gaps.length > 100, `${gaps.length} animation frames in 2.5 s`);
+      assert.ok(Math.max(...gaps) <= 50, `a gap of ${Math.max(...gaps).toFixed(1)} ms: ${gaps.map((g) => g.toFixed(0)).join(" ")}`);
+    });
     await page.click("#cancel");
     assert.equal(await textOf(page, "progress"), "cancelled");
     await new Promise((r) => setTimeout(r, 500));
@@ -401,6 +433,25 @@ describe("files", () => {
     }
     await page.close();
   });
+
+  // A level file opens whatever follows its last entry, as dump, check, solve and render
+  // open it, with the bytes after it warned of: a trailing byte, or a level file followed by
+  // zeros past the 1 MiB a level text may hold.
+  const OPENED = [
+    ["a trailing byte", Buffer.concat([pack("coin 100 320\n"), Buffer.from([7])])],
+    ["zeros past 1 MiB", Buffer.concat([pack("coin 100 320\nobstacle 9 9\n"), Buffer.alloc((1 << 20) + 10)])],
+  ];
+  for (const [name, bytes] of OPENED) {
+    test(`a level file with ${name} opens as dump opens it`, async () => {
+      const page = await openEditor();
+      await openFiles(page, [["1", bytes]]);
+      const dump = cli(["dump", "1"], { 1: bytes });
+      assert.equal(dump.status, 0);
+      assert.equal(await textOf(page, "message"), dump.stderr);
+      assert.equal(String(await saved(page, "1.txt")), dump.stdout);
+      await page.close();
+    });
+  }
 
   test("dropped files go to the level they are named for; a trailing byte is warned of as dump does", async () => {
     const page = await openEditor();
@@ -484,14 +535,81 @@ describe("links", () => {
     });
   }
 
-  test("a link with a level that is not a level file says so as dump does", async () => {
-    const page = await browser.newPage();
-    await page.goto(`${base}/editor.html#1=${b64([3, 0, 1, 2])}&2=${b64(EMPTY)}`);
-    await page.waitForFunction(() => window.editor);
-    await page.evaluate(() => window.editor.ready);
-    assert.equal(await textOf(page, "message"), cli(["dump", "1"], { 1: Buffer.from([3, 0, 1, 2]) }).stderr);
+  // A link carries level files, and both pages read its levels as level files only: a level
+  // text in a link is not packed here (the game's page could not play it), it is reported as
+  // dump reports it, and the level stays as it was.
+  const NOT_FILES = [
+    ["too short for its counts", Buffer.from([3, 0, 1, 2])],
+    ["a level text", Buffer.from("coin 320 100\n")],
+  ];
+  for (const [name, bytes] of NOT_FILES) {
+    test(`a link with a level that is not a level file (${name}) says so as dump does`, async () => {
+      const page = await browser.newPage();
+      await page.goto(`${base}/editor.html#1=${b64(bytes)}&2=${b64(EMPTY)}`);
+      await page.waitForFunction(() => window.editor);
+      await page.evaluate(() => window.editor.ready);
+      const dump = cli(["dump", "1"], { 1: bytes });
+      assert.notEqual(dump.status, 0);
+      assert.equal(await textOf(page, "message"), dump.stderr);
+      assert.deepEqual(await bytesOf(page, 1), EMPTY);
+      await page.close();
+    });
+  }
+
+  // A new link in the address while levels are being edited is one edit of both levels: undo
+  // takes it back, and the verdict, the track and Watch of the levels it replaced go.
+  test("a new link is one edit: undone in one step, and the old search's verdict and track go", async () => {
+    const one = pack("coin 320 200\n"), two = pack("coin 500 320\nobstacle 320 100\n");
+    const page = await openEditor(one, two);
+    await solveInPage(page);
+    assert.match(await textOf(page, "verdict"), /^1: won in frame/);
+    assert.equal(await page.$eval("#watch", (b) => b.disabled), false);
+    await click(page, 100, 500); // an edit of level 1 before the link
+    await keys(page, "Control+z", "Control+y");
+    const edited = await bytesOf(page, 1);
+    const newOne = pack("coin 200 320\nobstacle 450 450\n"), newTwo = pack("coin 320 540\n");
+    await page.evaluate((hash) => new Promise((resolve) => {
+      addEventListener("hashchange", () => setTimeout(resolve, 100), { once: true });
+      location.hash = hash;
+    }), linkFragment(newOne, newTwo));
+    await page.waitForFunction(() => window.editor.state.levels[2].length === 1 &&
+                                     window.editor.state.levels[2][0].y === 540);
+    assert.deepEqual(await bytesOf(page, 1), newOne);
+    assert.deepEqual(await bytesOf(page, 2), newTwo);
+    assert.equal(await textOf(page, "verdict"), "");
+    assert.equal(await page.$eval("#watch", (b) => b.disabled), true);
+    const drawn = cli(["render", "1", "level.png"], { 1: newOne });
+    assert.equal(await differingPixels(page, fs.readFileSync(path.join(drawn.dir, "level.png"))), 0,
+                 "the new level 1 is drawn, with no track");
+    await keys(page, "Control+z"); // the link, in one step
+    assert.deepEqual(await bytesOf(page, 1), edited);
+    assert.deepEqual(await bytesOf(page, 2), two);
+    assert.equal(await page.$eval("#watch", (b) => b.disabled), true, "Watch of a search on other levels");
+    await keys(page, "Control+z"); // the edit before it
+    assert.deepEqual(await bytesOf(page, 1), one);
+    await keys(page, "Control+y", "Control+y");
+    assert.deepEqual(await bytesOf(page, 1), newOne);
+    assert.deepEqual(await bytesOf(page, 2), newTwo);
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
+});
+
+// A level file beside the page that never ends (or is huge): the editor reads no more of it
+// than a level can hold, as the game does, and says there was more, as dump says it of a pipe.
+test("a level file beside the editor that never ends", async () => {
+  const first = pack("coin 320 100\nobstacle 500 320\n");
+  const endless = await serveFolder(WEB, 0, new Map([["/1", first]]));
+  const page = await browser.newPage();
+  await page.goto(`${endless.url}editor.html`);
+  await page.waitForFunction(() => window.editor);
+  await page.evaluate(() => window.editor.ready);
+  assert.deepEqual(await bytesOf(page, 1), first);
+  const largest = 2 + 4 * (255 + 255);
+  assert.equal(await textOf(page, "message"),
+               `warning: 1 has more than ${largest - first.length} bytes after its last entry; the game ignores them\n`);
+  await page.close();
+  await endless.stop();
 });
 
 describe("beside the game", () => {

@@ -57,3 +57,15 @@ export function measureOtherWork() {
     },
   };
 }
+
+// The most other work a timing bound allows: beyond half a core of it, the machine, not the
+// page, decided the figures.
+export const MOST_OTHER_WORK = 0.5;
+
+// Runs `check` (the assertions of a timing bound) when other work took no more than
+// MOST_OTHER_WORK cores meanwhile (`cores`, from measureOtherWork); otherwise says so instead.
+export function whenIdle(cores, check) {
+  if (cores !== null && cores <= MOST_OTHER_WORK) return check();
+  console.log(cores === null ? "not checked: the other work on this machine cannot be told"
+                             : `not checked: machine busy (${cores.toFixed(2)} cores of other work)`);
+}

@@ -6,12 +6,23 @@ import path from "node:path";
 export const MIME = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                       ".webmanifest": "application/manifest+json", ".png": "image/png" };
 
-// A folder's files ("/" is its index.html; anything else, or outside it, is 404), on a port of
-// its own (0: any free one), to be stopped and started again on the same port.
-export async function serveFolder(dir, port = 0) {
+// A folder's files (a folder's path is its index.html; anything else, or outside it, is 404),
+// on a port of its own (0: any free one), to be stopped and started again on the same port.
+// `endless`: paths answered with the bytes given and then zeros for as long as anyone reads, as
+// a server that never ends a file.
+export async function serveFolder(dir, port = 0, endless = new Map()) {
   const server = http.createServer((req, res) => {
-    let file = path.join(dir, decodeURIComponent(new URL(req.url, "http://x").pathname));
-    if (file === dir + path.sep) file = path.join(dir, "index.html");
+    const where = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    if (endless.has(where)) {
+      res.writeHead(200, { "Content-Type": "application/octet-stream" });
+      res.write(endless.get(where));
+      const more = setInterval(() => res.write(Buffer.alloc(4096)), 5);
+      res.on("close", () => clearInterval(more));
+      return;
+    }
+    let file = path.join(dir, where);
+    if ((file + path.sep).startsWith(dir + path.sep) && fs.existsSync(file) && fs.statSync(file).isDirectory())
+      file = path.join(file, "index.html");
     if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
       return res.end();

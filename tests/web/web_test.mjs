@@ -16,7 +16,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchChromium } from "./chromium.mjs";
-import { measureOtherWork } from "./other_work.mjs";
+import { measureOtherWork, whenIdle } from "./other_work.mjs";
 import { MIME, serveFolder } from "./serve.mjs";
 import { b64, linkFragment } from "./shared_link.mjs";
 
@@ -28,6 +28,7 @@ const ORBIT_LEVEL = path.join(BUILD, "orbit-level");
 const SHOTS = process.env.ORBIT_WEB_SCREENSHOT; // where to save a picture of the page, if set
 const PHONE_SHOTS = process.env.ORBIT_WEB_PHONE_SCREENSHOT; // and of the page on a phone
 const FIXTURES = new URL("../fixtures/", import.meta.url);
+const SERVICE_WORKER = fileURLToPath(new URL("../../scripts/service-worker.mjs", import.meta.url));
 
 // A level file: counts, then coins and obstacles as 16-bit little-endian X, Y.
 function level(coins = [], obstacles = []) {
@@ -91,7 +92,8 @@ after(async () => {
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 
-async function open(url, viewport = { width: 700, height: 800 }) {
+// `prepare(page)`, when given, runs before the page is loaded.
+async function open(url, viewport = { width: 700, height: 800 }, prepare = null) {
   const page = await browser.newPage();
   await page.bringToFront(); // a page in the background gets few animation frames
   await page.setViewport(viewport);
@@ -100,6 +102,7 @@ async function open(url, viewport = { width: 700, height: 800 }) {
   page.on("console", (m) => m.type() === "error" && errors.push(`console: ${m.text()}`));
   page.requested = []; // the paths the page asked for, from the network or its service worker
   page.on("request", (r) => page.requested.push(new URL(r.url()).pathname));
+  await prepare?.(page);
   await page.goto(url);
   await started(page);
   page.errors = errors;
@@ -345,30 +348,38 @@ describe("play in real time", () => {
     await page.close();
   });
 
+  // The pattern is the machine's to keep (animation frames come when it has time for them),
+  // so it is checked only when no other work took the machine meanwhile.
   test("frames follow the 16, 17, 17 ms pattern on animation frames", async () => {
     const page = await open(site("pacing", { 1: FAR_COIN, 2: FAR_COIN }));
+    await waitFrames(page, 40);
+    const otherWork = measureOtherWork();
     await waitFrames(page, 400);
+    const others = otherWork.stop();
     const { presents, deadlines } = await page.evaluate(() => {
       const { presents, deadlines } = window.orbit.state;
       return { presents, deadlines };
     });
     const times = presents.slice(-360), due = deadlines.slice(-360);
-    const steps = due.slice(1).map((d, i) => d - due[i]);
-    // The deadlines keep the pattern exactly while no frame is late.
-    const late = steps.filter((s) => s !== 16 && s !== 17).length;
-    assert.ok(late <= 3, `${late} deadlines off the pattern`);
-    const gaps = times.slice(1).map((t, i) => t - times[i]);
-    const sorted = [...gaps].sort((a, b) => a - b);
-    const median = sorted[sorted.length >> 1];
-    assert.ok(median > 15.5 && median < 17.8, `median interval ${median}`);
-    const near = gaps.filter((g) => g > 12 && g < 21).length / gaps.length;
-    assert.ok(near >= 0.95, `${(100 * near).toFixed(1)} % of intervals near 16.7 ms`);
-    for (let i = 0; i + 60 <= gaps.length; i += 60) {
-      const sum = gaps.slice(i, i + 60).reduce((a, b) => a + b, 0);
-      assert.ok(Math.abs(sum - 1000) < 40, `60 intervals took ${sum.toFixed(1)} ms`);
-    }
-    // Each animation frame presents at most one frame: lost time is never caught up.
-    assert.ok(sorted[0] > 8, `two frames ${sorted[0]} ms apart`);
+    assert.equal(times.length, 360);
+    whenIdle(others, () => {
+      const steps = due.slice(1).map((d, i) => d - due[i]);
+      // The deadlines keep the pattern exactly while no frame is late.
+      const late = steps.filter((s) => s !== 16 && s !== 17).length;
+      assert.ok(late <= 3, `${late} deadlines off the pattern`);
+      const gaps = times.slice(1).map((t, i) => t - times[i]);
+      const sorted = [...gaps].sort((a, b) => a - b);
+      const median = sorted[sorted.length >> 1];
+      assert.ok(median > 15.5 && median < 17.8, `median interval ${median}`);
+      const near = gaps.filter((g) => g > 12 && g < 21).length / gaps.length;
+      assert.ok(near >= 0.95, `${(100 * near).toFixed(1)} % of intervals near 16.7 ms`);
+      for (let i = 0; i + 60 <= gaps.length; i += 60) {
+        const sum = gaps.slice(i, i + 60).reduce((a, b) => a + b, 0);
+        assert.ok(Math.abs(sum - 1000) < 40, `60 intervals took ${sum.toFixed(1)} ms`);
+      }
+      // Each animation frame presents at most one frame: lost time is never caught up.
+      assert.ok(sorted[0] > 8, `two frames ${sorted[0]} ms apart`);
+    });
     await page.close();
   });
 });
@@ -455,6 +466,8 @@ test("the players' page holds no stepping, fingerprints or timing records", asyn
 // Steps of a script, played in order with the page in stepping mode:
 //   ["A" | "S" | "-", n]   n frames, and what the desktop's plan holds in them
 //   ["key", "down" | "up", KEY]                 a real key event
+//   ["raw", "rawKeyDown" | "keyUp", KEY, CODE, MODIFIERS]   a key event as a keyboard layout
+//                                   gives it: KeyboardEvent.key KEY from the physical key CODE
 //   ["touch", "down", FINGER, PLACE]            a finger put down (PLACE: a control's id,
 //   ["touch", "move", FINGER, PLACE]            "arena", or [id, dx, dy] off its centre)
 //   ["touch", "up", FINGER]  ["touch", "cancel"]
@@ -507,6 +520,7 @@ const runsOf = (script) => script.filter(([what]) => /^[AS-]$/.test(what));
 
 async function playScript(page, script, quitBy) {
   const touch = await touchScreen(page);
+  const cdp = await page.createCDPSession();
   const hashes = [];
   const total = runsOf(script).reduce((sum, [, n]) => sum + n, 0);
   let played = 0;
@@ -514,7 +528,11 @@ async function playScript(page, script, quitBy) {
     const [what, ...args] = step;
     if (what === "key") await page.keyboard[args[0]](args[1]);
     else if (what === "touch") await touch[args[0]](...args.slice(1));
-    if (what === "key" || what === "touch") {
+    else if (what === "raw") {
+      const [type, key, code, modifiers = 0] = args;
+      await cdp.send("Input.dispatchKeyEvent", { type, key, code, modifiers });
+    }
+    if (what === "key" || what === "touch" || what === "raw") {
       await settle(page);
       continue;
     }
@@ -579,9 +597,38 @@ describe("on a phone, the touch controls are the keys", () => {
   }
 });
 
-// A release always releases; a press with Ctrl or Alt steers, as on the desktop; one with
-// Meta is left to the system.
-describe("keys with Ctrl, Alt or Meta", () => {
+// The touch controls are buttons, named for their keys, that assistive technology and
+// automation find by role and name: Esc's ends the game from a pointer or the keyboard.
+describe("the touch controls are buttons", () => {
+  const levels = { 1: FAR_COIN, 2: FAR_COIN };
+  const ways = [
+    ["a pointer", (page, pad) => pad.click()],
+    ["the keyboard", async (page, pad) => {
+      await pad.focus();
+      await page.keyboard.press("Enter");
+    }],
+  ];
+  for (const [way, press] of ways) {
+    test(`each has a name; Esc's quits, pressed with ${way}`, async () => {
+      const page = await open(site(`pads-${way.replace(/\W+/g, "-")}`, levels), PHONE);
+      const found = [];
+      for (const name of ["A: widen", "S: narrow", "Esc: quit"])
+        if (await page.$(`::-p-aria([name="${name}"][role="button"])`)) found.push(name);
+      assert.deepEqual(found, ["A: widen", "S: narrow", "Esc: quit"]);
+      await press(page, await page.$('::-p-aria([name="Esc: quit"][role="button"])'));
+      await page.waitForFunction(() => window.orbit.state.ending !== null, { timeout: 10000 });
+      assert.equal(await page.evaluate(() => window.orbit.state.ending), "quit");
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
+// A release always releases, matched to its press by the physical key; a press with Ctrl, Alt
+// or AltGr steers, as on the desktop, even where the modifier changes the key's character (the
+// key's own character decides); one with Meta is left to the system.
+const ALT = 1, CTRL = 2; // Input.dispatchKeyEvent's modifiers
+describe("keys with Ctrl, Alt, AltGr or Meta", () => {
   const levels = { 1: FAR_COIN, 2: FAR_COIN };
   const cases = [
     ...["Control", "Alt", "Meta"].map((mod) => [`A released while ${mod} is down`, [
@@ -593,10 +640,31 @@ describe("keys with Ctrl, Alt or Meta", () => {
                       ["key", "up", "Alt"], ["S", 5], ["key", "up", "s"], ["-", 5]]],
     ["Meta+A does not", [["key", "down", "Meta"], ["key", "down", "a"], ["-", 15],
                          ["key", "up", "Meta"], ["-", 5], ["key", "up", "a"], ["-", 5]]],
+    // On a Polish layout AltGr makes the A key type "ą"; on a Mac Option makes it type "å".
+    ["A released after AltGr changed its character", [
+      ["key", "down", "a"], ["A", 10], ["raw", "rawKeyDown", "AltGraph", "AltRight"],
+      ["raw", "keyUp", "ą", "KeyA"], ["-", 10], ["raw", "keyUp", "AltGraph", "AltRight"], ["-", 5]]],
+    ["AltGr+A steers", [
+      ["raw", "rawKeyDown", "AltGraph", "AltRight"], ["raw", "rawKeyDown", "ą", "KeyA"], ["A", 15],
+      ["raw", "keyUp", "AltGraph", "AltRight"], ["A", 5], ["raw", "keyUp", "a", "KeyA"], ["-", 5]]],
+    ["Option+A steers", [
+      ["key", "down", "Alt"], ["raw", "rawKeyDown", "å", "KeyA", ALT], ["A", 15],
+      ["raw", "keyUp", "å", "KeyA", ALT], ["-", 5], ["key", "up", "Alt"], ["-", 5]]],
+    // A browser with no map of the layout: the key's own character is the one it last typed
+    // alone. AltGr as Windows reports it, Ctrl and Alt together.
+    ["AltGr+A steers once A has been typed alone, with no map of the layout", [
+      ["key", "down", "a"], ["A", 5], ["key", "up", "a"], ["-", 5],
+      ["raw", "rawKeyDown", "AltGraph", "AltRight", CTRL | ALT],
+      ["raw", "rawKeyDown", "ą", "KeyA", CTRL | ALT], ["A", 10],
+      ["raw", "keyUp", "ą", "KeyA", CTRL | ALT], ["raw", "keyUp", "AltGraph", "AltRight"], ["-", 5]], "no map"],
   ];
-  for (const [name, script] of cases) {
+  const noLayoutMap = (page) => page.evaluateOnNewDocument(() =>
+    Object.defineProperty(Navigator.prototype, "keyboard", { get: () => undefined }));
+  for (const [name, script, map] of cases) {
     test(name, async () => {
-      const page = await open(site(`mod-${name.replace(/\W+/g, "-")}`, levels) + "?step");
+      const page = await open(site(`mod-${name.replace(/\W+/g, "-")}`, levels) + "?step", undefined,
+                              map === "no map" ? noLayoutMap : null);
+      if (map === "no map") assert.equal(await page.evaluate(() => navigator.keyboard), undefined);
       await assertSameFrames(page, levels, script, "key");
       await page.close();
     });
@@ -721,6 +789,110 @@ describe("installed and offline", () => {
   });
 });
 
+// A build of the page in `dir`: the tests' page with its index.html and orbit.js marked `mark`
+// (as any change to them makes a new build), and the service worker made for it as
+// scripts/web.sh makes it; the level files never end the game.
+function pageBuild(dir, mark) {
+  fs.mkdirSync(dir, { recursive: true });
+  for (const file of fs.readdirSync(WEB)) fs.copyFileSync(path.join(WEB, file), path.join(dir, file));
+  for (const file of ["1", "2"]) fs.writeFileSync(path.join(dir, file), FAR_COIN);
+  const index = path.join(dir, "index.html");
+  fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("</head>", `<meta name="build" content="${mark}">\n</head>`));
+  fs.appendFileSync(path.join(dir, "orbit.js"), `window.orbitBuild = "${mark}";\n`);
+  execFileSync("node", [SERVICE_WORKER, dir]);
+}
+// The builds of the page and of the script it runs.
+const builds = (page) => page.evaluate(() => [document.querySelector('meta[name="build"]')?.content, window.orbitBuild]);
+// Once the browser has looked for a new service worker and installed it, or failed to.
+async function workerSettled(page) {
+  await page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.ready;
+    await registration.update().catch(() => {});
+    while (registration.installing || registration.waiting || registration.active?.state !== "activated")
+      await new Promise((resolve) => setTimeout(resolve, 50));
+  });
+}
+async function visit(page) {
+  await page.reload();
+  await started(page);
+}
+
+describe("the service worker", () => {
+  // A visit while the site is being updated file by file: the new page and worker are there,
+  // the scripts are still the old build's. That mix is never kept; the old build is played
+  // whole, online and off, until the new one can be kept whole.
+  test("a site updated file by file is kept whole: the old build until all of the new is there", async () => {
+    const dir = fs.mkdtempSync(path.join(root, "updated-"));
+    const next = fs.mkdtempSync(path.join(root, "next-"));
+    pageBuild(dir, "old");
+    pageBuild(next, "new");
+    let server = await serveFolder(dir);
+    const page = await open(server.url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    for (const file of ["service-worker.js", "index.html"]) fs.copyFileSync(path.join(next, file), path.join(dir, file));
+    for (let i = 1; i <= 4; ++i) {
+      await visit(page);
+      await workerSettled(page);
+      assert.deepEqual(await builds(page), ["old", "old"], `visit ${i} of the half-updated site`);
+    }
+    await server.stop();
+    await visit(page);
+    assert.deepEqual(await builds(page), ["old", "old"], "offline");
+    for (const file of fs.readdirSync(next)) fs.copyFileSync(path.join(next, file), path.join(dir, file));
+    server = await serveFolder(dir, server.port);
+    await visit(page);
+    await workerSettled(page);
+    await visit(page);
+    assert.deepEqual(await builds(page), ["new", "new"], "the whole new build");
+    await server.stop();
+    await visit(page);
+    assert.deepEqual(await builds(page), ["new", "new"], "the new build offline");
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  // Two copies of the game on one site, of two builds: each one's worker drops only its own
+  // old caches, so both play offline.
+  test("copies of the game in two folders of one site each play offline", async () => {
+    const dir = fs.mkdtempSync(path.join(root, "copies-"));
+    const copies = ["old", "new"];
+    for (const copy of copies) pageBuild(path.join(dir, copy), copy);
+    const server = await serveFolder(dir);
+    for (const copy of copies) {
+      const page = await open(`${server.url}${copy}/`);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.close();
+    }
+    await server.stop();
+    for (const copy of copies) {
+      const page = await open(`${server.url}${copy}/`);
+      assert.deepEqual(await builds(page), [copy, copy]);
+      await page.close();
+    }
+  });
+
+  // A level file that never ends, once the worker is installed: the worker reads no more of
+  // it than the page keeps, and the game starts as on a first visit.
+  test("a level file that never ends, through the service worker", async () => {
+    const url = site("endless-worker", { 1: FAR_COIN, 2: FAR_COIN });
+    const page = await open(url + "?step");
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const first = level([[1000, 1000]], [[200, 320]]);
+    ENDLESS.set(new URL("1", url).pathname, first);
+    await page.reload();
+    await page.waitForFunction(() => window.orbit?.state.running, { timeout: 10000 });
+    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
+    const runs = [["A", 40], ["-", 10], ["S", 300]];
+    const file = Buffer.alloc(2 + 4 * (255 + 255));
+    first.copy(file);
+    const want = desktopFrames({ 1: file, 2: FAR_COIN }, runs);
+    const got = await pageFrames(page, runs);
+    assert.equal(got.ending, want.ending);
+    assert.deepEqual(got.hashes, want.hashes);
+    await page.close();
+  });
+});
+
 test("a linked page plays offline, asking nothing of the network for its levels", async () => {
   // After one visit with the server's own level files, the server goes away; a link's levels
   // are played, not the files kept for offline play.
@@ -792,8 +964,8 @@ test("the first frame, as a new player loads the page", async () => {
   // other work). The aim is 40 ms after DOMContentLoaded; this two-core machine shows medians
   // of 14-31 ms (the page before this work, timed the same way, 69-83 ms).
   console.log(`other work meanwhile: ${others?.toFixed(2) ?? "unknown"} cores`);
-  if (others === null || others > 0.5) console.log("the machine was busy: the bound is not checked");
-  else assert.ok(fromReady <= 40, `the first frame comes ${fromReady.toFixed(1)} ms after DOMContentLoaded`);
+  whenIdle(others, () =>
+    assert.ok(fromReady <= 40, `the first frame comes ${fromReady.toFixed(1)} ms after DOMContentLoaded`));
 });
 
 // --- errors ---
@@ -888,6 +1060,10 @@ describe("levels given in the page's address (a shared link)", () => {
     ["a length no bytes have", `#1=AQABA&2=${b64(FAR_COIN)}`, notAFile(1), 0],
     ["bits past the last byte", `#1=AB&2=${b64(FAR_COIN)}`, notAFile(1), 0],
     ["a second level with no text", `#1=${b64(FAR_COIN)}&2`, notAFile(2), 0],
+    // A link carries level files: a level text in it is read as one ("coin 320 100\n" counts
+    // 99 coins), as the level editor reads it too.
+    ["a level text in place of a level file", `#1=${b64(Buffer.from("coin 320 100\n"))}&2=AAA`,
+     "Error reading from stream", 0],
   ];
   for (const [name, link, text, shown] of cases) {
     test(name, async () => {
