@@ -587,12 +587,7 @@ class Wayland(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         if cls.weston.poll() is None:
-            cls.weston.terminate()
-            try:
-                cls.weston.wait(10)
-            except subprocess.TimeoutExpired:
-                cls.weston.kill()
-                cls.weston.wait()
+            xharness.terminate(cls.weston)
         cls.server.close()
         shutil.rmtree(cls.runtime, ignore_errors=True)
 

@@ -54,6 +54,16 @@ def wait_for(predicate, timeout, what):
         time.sleep(0.01)
 
 
+def terminate(proc, grace=10):
+    """Asks a process to end, and kills it if it has not within `grace` seconds."""
+    proc.terminate()
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def all_windows(parent):
     """Every window below `parent`, depth first. A window may go away while it is walked
     (Wine's helper windows do): its part of the tree is passed over, not an error."""
@@ -202,12 +212,7 @@ class XServer:
             self.wm.terminate()
             self.wm.wait(10)
         self.x.close()
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        terminate(self.proc)
 
     def focus(self, window):
         """Gives a window the keyboard focus; through the window manager where one runs, which
