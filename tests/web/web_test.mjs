@@ -815,9 +815,11 @@ describe("a controller holds the keys as the keyboard does", () => {
       ["pad", "release", 0, PAD.rightShoulder], ["-", 3],
       ["pad", "press", 0, PAD.rightShoulder], ["A", 15], ["pad", "release", 0, PAD.rightShoulder],
       ["-", 5]]],
+    // A browser plays no frames while the page is hidden: a button pressed then is first
+    // seen as the page is shown.
     ["a button pressed while the page is hidden holds nothing until pressed anew", [
       ["pad", "connect", 0], ["pad", "press", 0, PAD.leftTrigger], ["S", 10], ["page", "hide"],
-      ["-", 5], ["pad", "release", 0, PAD.leftTrigger], ["pad", "press", 0, PAD.down], ["-", 5],
+      ["-", 5], ["pad", "release", 0, PAD.leftTrigger], ["pad", "press", 0, PAD.down],
       ["page", "show"], ["-", 10], ["pad", "release", 0, PAD.down], ["-", 2],
       ["pad", "press", 0, PAD.down], ["S", 10], ["pad", "release", 0, PAD.down], ["-", 3]]],
     ["a pad connected mid-game steers from its next frame; one that goes away lets go", [
