@@ -334,7 +334,7 @@
       buttonTable.push({ button: m._orbit_pad_button(i), code: m._orbit_pad_key(i) });
   }
   function standardPads() {
-    return [...navigator.getGamepads()].filter((p) => p?.connected && p.mapping === "standard");
+    return [...(navigator.getGamepads?.() ?? [])].filter((p) => p?.connected && p.mapping === "standard");
   }
   function letGoOfButton(name) {
     const down = buttonsDown.get(name);
