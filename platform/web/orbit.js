@@ -1,9 +1,10 @@
 // The page's half of orbit in the browser: it fetches the level files beside the page (or
 // reads both from a shared link in its address), feeds key events, the touch controls and
-// the buttons of controllers (the browser's Gamepad API) to the game, runs one frame at each frame's deadline on animation frames, and puts the pixels
-// the game's rasteriser drew on the canvas. The game itself (rules, drawing, keyboard state)
-// is the WebAssembly module, the same code as on the desktop, and so are the pacer that gives
-// each frame's deadline, the table of keys, the table of controller buttons, the names of the endings and the recording of a
+// the buttons of controllers (the browser's Gamepad API) to the game, runs one frame at each
+// frame's deadline on animation frames, and puts the pixels the game's rasteriser drew on the
+// canvas. The game itself (rules, drawing, keyboard state) is the WebAssembly module, the same
+// code as on the desktop, and so are the pacer that gives each frame's deadline, the table of
+// keys, the table of controller buttons, the names of the endings and the recording of a
 // game, which the page offers as plan files when a game ends. Once the first game is on, a
 // service worker keeps the page for offline play.
 "use strict";
@@ -334,7 +335,8 @@
       buttonTable.push({ button: m._orbit_pad_button(i), code: m._orbit_pad_key(i) });
   }
   function standardPads() {
-    return [...(navigator.getGamepads?.() ?? [])].filter((p) => p?.connected && p.mapping === "standard");
+    const all = navigator.getGamepads?.() ?? []; // none where the page is not secure
+    return [...all].filter((p) => p?.connected && p.mapping === "standard");
   }
   function letGoOfButton(name) {
     const down = buttonsDown.get(name);
@@ -495,8 +497,8 @@
   window.orbit = {
     state,
     newGame,
-    ready: createOrbit({ instantiateWasm, pollPads: () => readGamepads(state.running) })
-      .then((m) => {
+    // The module has the page read the pads when it asks for a key.
+    ready: createOrbit({ instantiateWasm, pollPads: () => readGamepads(state.running) }).then((m) => {
       state.module = m;
       readButtonTable(m);
       return newGame(window.orbitFirstLevels); // asked for by index.html, unless linked
