@@ -645,6 +645,10 @@ describe("on a phone, the touch controls are the keys", () => {
     ["a finger and the key on one control: it is held until both let go", [
       ["key", "down", "a"], ["touch", "down", 1, "widen"], ["A", 10], ["touch", "up", 1], ["A", 10],
       ["touch", "down", 1, "widen"], ["key", "up", "a"], ["A", 10], ["touch", "up", 1], ["-", 10]]],
+    ["a finger and a controller's button on one key: it is held until both let go", [
+      ["pad", "connect", 0], ["touch", "down", 1, "narrow"], ["pad", "press", 0, PAD.down], ["S", 10],
+      ["touch", "up", 1], ["S", 10], ["touch", "down", 1, "narrow"], ["pad", "release", 0, PAD.down],
+      ["S", 10], ["touch", "up", 1], ["-", 10]]],
   ];
   for (const [name, script] of cases) {
     test(name, async () => {
@@ -829,7 +833,8 @@ describe("a controller holds the keys as the keyboard does", () => {
       ["pad", "release", 0, PAD.up], ["-", 5]]],
     ["two pads and a key hold A as one keyboard: it is let go when the last lets go", [
       ["pad", "connect", 0], ["pad", "connect", 1], ["key", "down", "a"],
-      ["pad", "press", 0, PAD.rightShoulder], ["A", 10], ["key", "up", "a"], ["A", 10],
+      ["pad", "press", 0, PAD.rightShoulder], ["A", 10], ["pad", "release", 0, PAD.rightShoulder],
+      ["A", 10], ["pad", "press", 0, PAD.rightShoulder], ["key", "up", "a"], ["A", 10],
       ["pad", "press", 1, PAD.up], ["pad", "release", 0, PAD.rightShoulder], ["A", 10],
       ["key", "down", "s"], ["-", 10], ["pad", "release", 1, PAD.up], ["S", 10],
       ["key", "up", "s"], ["-", 5]]],
