@@ -1,9 +1,10 @@
 // The page's half of orbit in the browser: it fetches the level files beside the page (or
-// reads both from a shared link in its address), feeds key events and the touch controls to
-// the game, runs one frame at each frame's deadline on animation frames, and puts the pixels
-// the game's rasteriser drew on the canvas. The game itself (rules, drawing, keyboard state)
-// is the WebAssembly module, the same code as on the desktop, and so are the pacer that gives
-// each frame's deadline, the table of keys, the names of the endings and the recording of a
+// reads both from a shared link in its address), feeds key events, the touch controls and
+// the buttons of controllers (the browser's Gamepad API) to the game, runs one frame at each
+// frame's deadline on animation frames, and puts the pixels the game's rasteriser drew on the
+// canvas. The game itself (rules, drawing, keyboard state) is the WebAssembly module, the same
+// code as on the desktop, and so are the pacer that gives each frame's deadline, the table of
+// keys, the table of controller buttons, the names of the endings and the recording of a
 // game, which the page offers as plan files when a game ends. Once the first game is on, a
 // service worker keeps the page for offline play.
 "use strict";
@@ -133,9 +134,10 @@
     if (ending === "error") showMessage(m.UTF8ToString(m._orbit_message()));
     offerPlans();
     // The rules end the game without a word. A page cannot close its window: the last frame
-    // stays, and the player may start again.
+    // stays, and the player may start again (from a controller too).
     again.hidden = false;
     again.focus();
+    watchAgain();
   }
 
   // Plays the next frame up to its presenting; false when it ended the game.
@@ -243,6 +245,7 @@
     pointers.clear();
     keysDown.clear();
     for (const pad of pads) pad.classList.remove("held");
+    forgetButtons();
   }
 
   // The game's key a key event stands for. A, S and Esc follow the keyboard layout: the
@@ -312,13 +315,121 @@
     if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) onPointerGone(event, code);
   }
 
-  // Losing the focus, or the page being hidden, lets go of every key and every control and
-  // forgets every press, as the game's window does on the desktop; so does getting the focus
-  // back. A finger still on a control must be lifted and put down anew.
-  function onFocusChange() {
+  // Controllers, through the browser's Gamepad API: a pad with its "standard" mapping holds
+  // the game's keys with the buttons of the game's table (the module's, platform/gamepad.h:
+  // shoulders, triggers past half their travel and the D-pad's up and down steer, Back quits),
+  // each button a holder of its key as a finger is. The pads are read when the game asks for
+  // a key (the module calls readGamepads, A then S, then Esc's presses), so a button is held
+  // exactly as a key is; a button that goes down is a press, so Back's press quits as Esc's.
+  // While the page has no focus or is hidden the pads steer nothing, and a button down at a
+  // change of focus reads released until it is let go and pressed anew, as a key does. A pad
+  // that goes away lets go of what it held. With no pad connected nothing is read.
+  let buttonTable = null; // [{ button: index in the standard mapping, code: the game's key }]
+  const gamepadsOn = new Set(); // the indices of the connected pads, from the browser's events
+  const buttonsDown = new Map(); // "pad INDEX BUTTON" -> { code, held } (held: holding its key)
+  let blurred = false;
+
+  function readButtonTable(m) {
+    buttonTable = [];
+    for (let i = 0; i < m._orbit_pad_buttons(); ++i)
+      buttonTable.push({ button: m._orbit_pad_button(i), code: m._orbit_pad_key(i) });
+  }
+  function standardPads() {
+    const all = navigator.getGamepads?.() ?? []; // none where the page is not secure
+    return [...all].filter((p) => p?.connected && p.mapping === "standard");
+  }
+  function letGoOfButton(name) {
+    const down = buttonsDown.get(name);
+    buttonsDown.delete(name);
+    if (down?.held) letGo(down.code, name);
+  }
+  // Reads every pad: a button that went down holds its key while `playing` (a game is on, and
+  // the page has the focus and is shown); one that went up lets go of it.
+  function readGamepads(playing) {
+    if (!gamepadsOn.size || !buttonTable) return;
+    const m = state.module;
+    const steering = playing && !blurred && !document.hidden;
+    const seen = new Set();
+    for (const pad of standardPads()) {
+      buttonTable.forEach(({ button, code }, i) => {
+        const name = `pad ${pad.index} ${button}`;
+        const b = pad.buttons[button];
+        const down = buttonsDown.get(name);
+        seen.add(name);
+        if (!b || !m._orbit_pad_pressed(i, b.pressed ? 1 : 0, b.value)) {
+          letGoOfButton(name);
+        } else if (!down) {
+          buttonsDown.set(name, { code, held: steering });
+          if (steering) take(code, name);
+        } else if (down.held && !steering) {
+          letGo(code, name);
+          down.held = false;
+        }
+      });
+    }
+    for (const name of buttonsDown.keys()) if (!seen.has(name)) letGoOfButton(name);
+  }
+  // At a change of focus or a new game every button down holds nothing until let go.
+  function forgetButtons() {
+    for (const down of buttonsDown.values()) down.held = false;
+    readGamepads(false);
+  }
+  window.addEventListener("gamepadconnected", (event) => {
+    gamepadsOn.add(event.gamepad.index);
+    watchAgain();
+  });
+  window.addEventListener("gamepaddisconnected", (event) => {
+    gamepadsOn.delete(event.gamepad.index);
+    for (const name of buttonsDown.keys())
+      if (name.startsWith(`pad ${event.gamepad.index} `)) letGoOfButton(name);
+  });
+
+  // When a game has ended, Start or the south face button (A on an Xbox pad, Cross on a
+  // PlayStation's) plays again, as "Play again" does: the one starts games everywhere, the
+  // other presses the button in focus. Only a press counts: a button already down when the
+  // game ended or when the page got the focus back, or pressed while it had none, must be
+  // let go first. The pads are watched on animation frames only while "Play again" is shown.
+  const AGAIN_BUTTONS = [9, 0];
+  let againDown = null; // while watching: "INDEX BUTTON" of those down when last read
+  function againButtonsDown() {
+    const down = new Set();
+    for (const pad of standardPads())
+      for (const b of AGAIN_BUTTONS) if (pad.buttons[b]?.pressed) down.add(`${pad.index} ${b}`);
+    return down;
+  }
+  // Starts watching, or takes what is down now as down before.
+  function watchAgain() {
+    if (again.hidden || !gamepadsOn.size || !buttonTable) return;
+    const watching = againDown !== null;
+    againDown = againButtonsDown();
+    if (!watching) requestAnimationFrame(checkAgain);
+  }
+  function checkAgain() {
+    if (again.hidden || !gamepadsOn.size || againDown === null) {
+      againDown = null;
+      return;
+    }
+    readGamepads(false);
+    const down = againButtonsDown();
+    const pressed = !blurred && !document.hidden && [...down].some((d) => !againDown.has(d));
+    againDown = down;
+    if (!pressed) {
+      requestAnimationFrame(checkAgain);
+      return;
+    }
+    againDown = null;
+    newGame();
+  }
+
+  // Losing the focus, or the page being hidden, lets go of every key, every control and every
+  // controller button and forgets every press, as the game's window does on the desktop; so
+  // does getting the focus back. A finger still on a control must be lifted and put down anew.
+  function onFocusChange(event) {
+    if (event.type === "blur" || event.type === "focus") blurred = event.type === "blur";
     if (!state.module) return;
     forgetHolders();
     state.module._orbit_focus_changed();
+    watchAgain();
   }
 
   document.addEventListener("keydown", (e) => onKey(e, true));
@@ -386,8 +497,10 @@
   window.orbit = {
     state,
     newGame,
-    ready: createOrbit({ instantiateWasm }).then((m) => {
+    // The module has the page read the pads when it asks for a key.
+    ready: createOrbit({ instantiateWasm, pollPads: () => readGamepads(state.running) }).then((m) => {
       state.module = m;
+      readButtonTable(m);
       return newGame(window.orbitFirstLevels); // asked for by index.html, unless linked
     }).then(() => {
       if ("serviceWorker" in navigator)

@@ -1,13 +1,15 @@
 // The browser platform: the game compiled to WebAssembly, driven by the page (orbit.js).
 // The page owns time and input: it feeds key events in, calls one frame at a time at the
 // deadline the game's pacer gives, and puts the pixels the rasteriser drew on its canvas.
-// Nothing here waits or blocks; the rules, the pacer, the key table, the endings' names, the
-// level files in memory and the recording of a game are the same code the desktop runs.
+// Nothing here waits or blocks; the rules, the pacer, the key table, the controller buttons'
+// table, the endings' names, the level files in memory and the recording of a game are the
+// same code the desktop runs.
 #include "platform/web/web_platform.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +21,19 @@
 #include "levels/memory_files.h"
 #include "levels/stream.h"
 #include "platform/drawing_platform.h"
+#include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/pacer.h"
 
 namespace {
+
+// The page reads its controllers (orbit.js's readGamepads, handed to the module as pollPads)
+// and feeds what their buttons hold as key events, before the game reads a key: a button is
+// asked at the moment the rules read the keys, as the desktop takes in the window's messages.
+// With no controller connected the page reads nothing.
+EM_JS(void, PollPads, (), {
+    if (Module["pollPads"]) Module["pollPads"]();
+});
 
 class WebPlatform : public DrawingPlatform {
   public:
@@ -34,8 +45,14 @@ class WebPlatform : public DrawingPlatform {
         frame = &buffer_->Settled();
         changedAll = buffer_->TakeChanges(changes);
     }
-    bool KeyDown(int code) override { return keys.Held(code); }
-    int KeyHits(int code) override { return keys.TakePresses(code); }
+    bool KeyDown(int code) override {
+        PollPads();
+        return keys.Held(code);
+    }
+    int KeyHits(int code) override {
+        PollPads();
+        return keys.TakePresses(code);
+    }
 
     KeyboardState keys;
     const Canvas* frame = nullptr;  // the frame last presented
@@ -186,6 +203,24 @@ EMSCRIPTEN_KEEPALIVE void orbit_key(int code, int down, int repeat) {
 }
 EMSCRIPTEN_KEEPALIVE void orbit_focus_changed() {
     if (session) session->platform.keys.FocusChanged();
+}
+
+// The controller buttons the game knows (platform/gamepad.h), by which the page reads a pad
+// with the browser's "standard" mapping: how many, and for button `i` its index in that
+// mapping and the game's code for the key it stands for.
+EMSCRIPTEN_KEEPALIVE int orbit_pad_buttons() {
+    return static_cast<int>(std::size(kPadButtons));
+}
+EMSCRIPTEN_KEEPALIVE int orbit_pad_button(int i) {
+    return kPadButtons[i].standardIndex;
+}
+EMSCRIPTEN_KEEPALIVE int orbit_pad_key(int i) {
+    return kPadButtons[i].code;
+}
+// Whether button `i` is down, given what the browser says of it (GamepadButton's pressed and
+// value): a trigger when it has travelled past kTriggerPressed, any other when pressed.
+EMSCRIPTEN_KEEPALIVE int orbit_pad_pressed(int i, int pressed, double value) {
+    return kPadButtons[i].trigger ? value > kTriggerPressed : pressed != 0;
 }
 
 // The last game's keys as it was played, a plan for each level it reached (orbit-level's plan

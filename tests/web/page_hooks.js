@@ -7,6 +7,8 @@
   //   always:  the time each frame was presented (state.presents), the deadline it had
   //           (state.deadlines) and the main thread's milliseconds of each animation frame
   //           that presented one (state.work): the last few thousand of each.
+  //           Scripted controllers in place of the browser's (orbit.gamepads): the page's
+  //           navigator.getGamepads reads them.
   {
     const query = new URLSearchParams(location.search);
     Object.assign(state, { presents: [], deadlines: [], work: [], hashes: [] });
@@ -54,4 +56,45 @@
         return hashes;
       };
     }
+  
+    // Controllers as the Gamepad API shows them, scripted by the tests: connected and
+    // disconnected with the browser's events, each button at a travel from 0 to 1 (pressed,
+    // as Chromium says, from a tenth of it on), read through navigator.getGamepads as a
+    // snapshot a call, as browsers give them.
+    const scripted = []; // index -> { id, mapping, buttons: travel of each }
+    const snapshot = (index, connected = true) => {
+      const pad = scripted[index];
+      return pad && {
+        index, id: pad.id, mapping: pad.mapping, connected, timestamp: performance.now(),
+        axes: [0, 0, 0, 0],
+        buttons: pad.buttons.map((value) => ({ value, pressed: value >= 0.1, touched: value > 0 })),
+      };
+    };
+    Object.defineProperty(navigator, "getGamepads", {
+      configurable: true, value: () => [0, 1, 2, 3].map((index) => snapshot(index) ?? null) });
+    const announce = (type, gamepad) => {
+      const event = new Event(type);
+      event.gamepad = gamepad;
+      window.dispatchEvent(event);
+    };
+    window.orbit.gamepads = {
+      // A pad with 17 buttons, all up; "standard" mapping unless another is named.
+      connect(index, mapping = "standard", pressed = {}) {
+        const buttons = Array(17).fill(0);
+        for (const [b, value] of Object.entries(pressed)) buttons[b] = value;
+        scripted[index] = { id: `scripted pad ${index}`, mapping, buttons };
+        announce("gamepadconnected", snapshot(index));
+      },
+      press(index, button, value = 1) {
+        scripted[index].buttons[button] = value;
+      },
+      release(index, button) {
+        scripted[index].buttons[button] = 0;
+      },
+      disconnect(index) {
+        const gone = snapshot(index, false);
+        delete scripted[index];
+        announce("gamepaddisconnected", gone);
+      },
+    };
   }

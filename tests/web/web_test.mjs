@@ -38,6 +38,12 @@ function level(coins = [], obstacles = []) {
 }
 const FAR_COIN = level([[1000, 1000]]); // never collected: the level can only time out
 
+// Buttons by the browser's standard mapping, as a player names them.
+const PAD = { south: 0, leftShoulder: 4, rightShoulder: 5, leftTrigger: 6, rightTrigger: 7,
+              back: 8, start: 9, up: 12, down: 13 };
+// The standard mapping's analog triggers: they hold only past half their travel.
+const TRIGGERS = new Set([PAD.leftTrigger, PAD.rightTrigger]);
+
 // A folder per case with the page and that case's level files, served on 127.0.0.1.
 let server, base, root;
 const ENDLESS = new Map(); // path -> the first bytes of a level file the server never ends
@@ -387,44 +393,67 @@ describe("play in real time", () => {
 // --- the last game's keys, and the players' page ---
 
 describe("a game's keys, offered as plan files when it ends", () => {
-  test("a game played with real keys replays on the desktop to the same ending, frame and frames", async () => {
-    // Level 1 is won in its first frame; in level 2 a ring of obstacles (the desktop's
-    // recording test's too) ends the game wherever A, held from a moment the test does not
-    // choose to the frame, carries the player into it.
-    const ring = path.join(fs.mkdtempSync(path.join(root, "ring-")), "2");
-    execFileSync(ORBIT_LEVEL, ["pack", fileURLToPath(new URL("ring.txt", FIXTURES)), ring]);
-    const levels = { 1: level([[334, 320]]), 2: fs.readFileSync(ring) };
-    const page = await open(site("recorded", levels) + "?hash");
-    assert.equal(await page.$eval("#keys", (e) => e.hidden), true, "keys offered during play");
-    await waitFrames(page, 20);
-    await page.keyboard.down("a");
-    await page.waitForFunction(() => window.orbit.state.ending !== null, { timeout: 20000 });
-    await page.keyboard.up("a");
-    const { ending, hashes } = await page.evaluate(() => {
-      const { ending, hashes } = window.orbit.state;
-      return { ending, hashes };
+  // A held from the keyboard or with a controller's right trigger until the ring ends the
+  // game; or held a moment, and the game ended with the controller's Back.
+  const pad = (page, op, ...args) =>
+    page.evaluate((o, a) => window.orbit.gamepads[o](...a), op, args);
+  const ways = [
+    ["real keys", "obstacle", (page) => page.keyboard.down("a"), (page) => page.keyboard.up("a")],
+    ["a controller", "obstacle", async (page) => {
+      await pad(page, "connect", 0);
+      await pad(page, "press", 0, PAD.rightTrigger, 0.8);
+    }, (page) => pad(page, "release", 0, PAD.rightTrigger)],
+    ["a controller, ended with Back", "quit", async (page) => {
+      await pad(page, "connect", 0);
+      await pad(page, "press", 0, PAD.rightTrigger, 0.8);
+      await waitFrames(page, 5);
+      await pad(page, "release", 0, PAD.rightTrigger);
+      await waitFrames(page, 5);
+      await pad(page, "press", 0, PAD.back);
+    }, (page) => pad(page, "release", 0, PAD.back)],
+  ];
+  for (const [way, wanted, hold, letGo] of ways) {
+    test(`a game played with ${way} replays on the desktop to the same ending, frame and frames`, async () => {
+      // Level 1 is won in its first frame; in level 2 a ring of obstacles (the desktop's
+      // recording test's too) ends the game wherever A, held from a moment the test does not
+      // choose to the frame, carries the player into it.
+      const ring = path.join(fs.mkdtempSync(path.join(root, "ring-")), "2");
+      execFileSync(ORBIT_LEVEL, ["pack", fileURLToPath(new URL("ring.txt", FIXTURES)), ring]);
+      const levels = { 1: level([[334, 320]]), 2: fs.readFileSync(ring) };
+      const page = await open(site(`recorded-${way.replace(/\W+/g, "-")}`, levels) + "?hash");
+      assert.equal(await page.$eval("#keys", (e) => e.hidden), true, "keys offered during play");
+      await waitFrames(page, 20);
+      await hold(page);
+      await page.waitForFunction(() => window.orbit.state.ending !== null, { timeout: 20000 });
+      await letGo(page);
+      const { ending, hashes } = await page.evaluate(() => {
+        const { ending, hashes } = window.orbit.state;
+        return { ending, hashes };
+      });
+      assert.equal(ending, wanted);
+      const links = await page.$$eval("#keys a", (as) => as.map((a) => [a.download, a.href]));
+      assert.deepEqual(links.map(([name]) => name), ["orbit-1.plan", "orbit-2.plan"]);
+      const [one, two] = (await page.evaluate((hrefs) =>
+        Promise.all(hrefs.map(async (href) => (await fetch(href)).text())), links.map(([, h]) => h)))
+        .map(planRuns);
+      assert.deepEqual(one, [["-", 1]]);
+      if (wanted === "obstacle") assert.equal(two.at(-1)[0], "A", "A was held to the end");
+      else assert.ok(two.some(([key]) => key === "A"), "A was not held");
+      const runs = [...one, ...two];
+      const frames = runs.reduce((sum, [, n]) => sum + n, 0);
+      const want = desktopFrames(levels, runs);
+      assert.equal(want.ending, wanted);
+      // A game that a rule ends shows every frame but the last; Esc's last frame is shown.
+      assert.equal(hashes.length, wanted === "quit" ? frames : frames - 1, "frames shown");
+      assert.deepEqual(hashes, want.hashes);
+      // A new game withdraws the last one's keys.
+      await page.click("#again");
+      await waitFrames(page, 2);
+      assert.equal(await page.$eval("#keys", (e) => e.hidden), true);
+      assert.deepEqual(page.errors, []);
+      await page.close();
     });
-    assert.equal(ending, "obstacle");
-    const links = await page.$$eval("#keys a", (as) => as.map((a) => [a.download, a.href]));
-    assert.deepEqual(links.map(([name]) => name), ["orbit-1.plan", "orbit-2.plan"]);
-    const [one, two] = (await page.evaluate((hrefs) =>
-      Promise.all(hrefs.map(async (href) => (await fetch(href)).text())), links.map(([, h]) => h)))
-      .map(planRuns);
-    assert.deepEqual(one, [["-", 1]]);
-    assert.equal(two.at(-1)[0], "A", "A was held to the end");
-    const runs = [...one, ...two];
-    const frames = runs.reduce((sum, [, n]) => sum + n, 0);
-    const want = desktopFrames(levels, runs);
-    assert.equal(want.ending, "obstacle");
-    assert.equal(hashes.length, frames - 1, "every frame but the last was shown");
-    assert.deepEqual(hashes, want.hashes);
-    // A new game withdraws the last one's keys.
-    await page.click("#again");
-    await waitFrames(page, 2);
-    assert.equal(await page.$eval("#keys", (e) => e.hidden), true);
-    assert.deepEqual(page.errors, []);
-    await page.close();
-  });
+  }
 });
 
 test("the players' page holds no stepping, fingerprints or timing records", async () => {
@@ -446,7 +475,8 @@ test("the players' page holds no stepping, fingerprints or timing records", asyn
   assert.equal(tests.exports - players.exports, added.length);
   assert.ok(players.functions.has("_orbit_frame") && players.functions.has("_orbit_recorded_plan"));
   for (const word of [/"step"/, /\.step\b/, /"hash"/, /frameHash/, /\bpresents\b/,
-                      /\bdeadlines\b/, /\bwork\b/, /performance\.now\(\) - began/, /positions/]) {
+                      /\bdeadlines\b/, /\bwork\b/, /performance\.now\(\) - began/, /positions/,
+                      /"getGamepads"/, /\bgamepads\s*=/]) {
     assert.match(tests.script, word);
     assert.doesNotMatch(players.script, word);
   }
@@ -454,9 +484,12 @@ test("the players' page holds no stepping, fingerprints or timing records", asyn
   const page = await open(site("players", { 1: FAR_COIN, 2: FAR_COIN }, PLAYERS_WEB) + "?step&hash");
   const reached = await page.evaluate(() => ({
     step: typeof window.orbit.step, positions: typeof window.orbit.positions,
+    gamepads: typeof window.orbit.gamepads,
+    getGamepads: Object.hasOwn(navigator, "getGamepads"),
     records: ["presents", "deadlines", "work", "hashes"].filter((k) => k in window.orbit.state),
     running: window.orbit.state.running }));
-  assert.deepEqual(reached, { step: "undefined", positions: "undefined", records: [], running: true });
+  assert.deepEqual(reached, { step: "undefined", positions: "undefined", gamepads: "undefined",
+                              getGamepads: false, records: [], running: true });
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -471,8 +504,14 @@ test("the players' page holds no stepping, fingerprints or timing records", asyn
 //   ["touch", "down", FINGER, PLACE]            a finger put down (PLACE: a control's id,
 //   ["touch", "move", FINGER, PLACE]            "arena", or [id, dx, dy] off its centre)
 //   ["touch", "up", FINGER]  ["touch", "cancel"]
-// The game is ended with Esc (the key, or a tap on the quit control) before the last frame,
-// as the desktop's run of the plan does.
+//   ["pad", "connect", PAD, MAPPING, {BUTTON: TRAVEL}]   a scripted controller (the tests'
+//   ["pad", "press", PAD, BUTTON, TRAVEL]                page's orbit.gamepads), by its
+//   ["pad", "release", PAD, BUTTON]                      index and the standard mapping's
+//   ["pad", "disconnect", PAD]                           buttons
+//   ["page", "blur" | "focus" | "hide" | "show"]  the page loses or gets the focus, is hidden
+//                                                 or shown
+// The game is ended with Esc (the key, a tap on the quit control, or QUIT_BY's controller
+// button: [PAD, BUTTON]) before the last frame, as the desktop's run of the plan does.
 async function placeOf(page, place) {
   const [id, dx, dy] = Array.isArray(place) ? place : [place, 0, 0];
   const box = await page.$eval(id === "arena" ? "#game" : `#${id}`, (e) => {
@@ -528,11 +567,14 @@ async function playScript(page, script, quitBy) {
     const [what, ...args] = step;
     if (what === "key") await page.keyboard[args[0]](args[1]);
     else if (what === "touch") await touch[args[0]](...args.slice(1));
+    else if (what === "pad")
+      await page.evaluate((op, rest) => window.orbit.gamepads[op](...rest), args[0], args.slice(1));
+    else if (what === "page") await page.evaluate(PAGE_CHANGES[args[0]]);
     else if (what === "raw") {
       const [type, key, code, modifiers = 0] = args;
       await cdp.send("Input.dispatchKeyEvent", { type, key, code, modifiers });
     }
-    if (what === "key" || what === "touch" || what === "raw") {
+    if (what !== "A" && what !== "S" && what !== "-") {
       await settle(page);
       continue;
     }
@@ -542,6 +584,8 @@ async function playScript(page, script, quitBy) {
     played += now;
     if (played + 1 === total) {
       if (quitBy === "touch") await touch.tap("quit");
+      else if (Array.isArray(quitBy))
+        await page.evaluate(([pad, button]) => window.orbit.gamepads.press(pad, button), quitBy);
       else await page.keyboard.press("Escape");
       await settle(page);
       hashes.push(...(await page.evaluate(() => window.orbit.step(1))));
@@ -550,6 +594,22 @@ async function playScript(page, script, quitBy) {
   }
   return { hashes, ending: await page.evaluate(() => window.orbit.state.ending) };
 }
+
+// The page losing and getting the focus, hidden and shown, as a browser tells it.
+const PAGE_CHANGES = {
+  blur: () => window.dispatchEvent(new FocusEvent("blur")),
+  focus: () => window.dispatchEvent(new FocusEvent("focus")),
+  hide: () => {
+    Object.defineProperty(document, "hidden", { configurable: true, value: true });
+    Object.defineProperty(document, "visibilityState", { configurable: true, value: "hidden" });
+    document.dispatchEvent(new Event("visibilitychange"));
+  },
+  show: () => {
+    delete document.hidden;
+    delete document.visibilityState;
+    document.dispatchEvent(new Event("visibilitychange"));
+  },
+};
 
 async function assertSameFrames(page, levels, script, quitBy) {
   const want = desktopFrames(levels, runsOf(script));
@@ -585,6 +645,10 @@ describe("on a phone, the touch controls are the keys", () => {
     ["a finger and the key on one control: it is held until both let go", [
       ["key", "down", "a"], ["touch", "down", 1, "widen"], ["A", 10], ["touch", "up", 1], ["A", 10],
       ["touch", "down", 1, "widen"], ["key", "up", "a"], ["A", 10], ["touch", "up", 1], ["-", 10]]],
+    ["a finger and a controller's button on one key: it is held until both let go", [
+      ["pad", "connect", 0], ["touch", "down", 1, "narrow"], ["pad", "press", 0, PAD.down], ["S", 10],
+      ["touch", "up", 1], ["S", 10], ["touch", "down", 1, "narrow"], ["pad", "release", 0, PAD.down],
+      ["S", 10], ["touch", "up", 1], ["-", 10]]],
   ];
   for (const [name, script] of cases) {
     test(name, async () => {
@@ -666,6 +730,167 @@ describe("keys with Ctrl, Alt, AltGr or Meta", () => {
                               map === "no map" ? noLayoutMap : null);
       if (map === "no map") assert.equal(await page.evaluate(() => navigator.keyboard), undefined);
       await assertSameFrames(page, levels, script, "key");
+      await page.close();
+    });
+  }
+});
+
+// --- controllers ---
+
+// The module's table of controller buttons (what the page reads pads by), with the game's
+// codes for A, S and Esc from its table of keys.
+async function moduleButtons(page) {
+  return page.evaluate(() => {
+    const m = window.orbit.state.module;
+    const code = (name) => {
+      const at = m._malloc(16);
+      m.stringToUTF8(name, at, 16);
+      const c = m._orbit_key_code(at);
+      m._free(at);
+      return c;
+    };
+    const buttons = [];
+    for (let i = 0; i < m._orbit_pad_buttons(); ++i)
+      buttons.push({ button: m._orbit_pad_button(i), code: m._orbit_pad_key(i) });
+    return { buttons, A: code("a"), S: code("s"), Esc: code("Escape") };
+  });
+}
+
+// A key plan's runs as a script of two controllers, by the module's table: each run of A or
+// S holds one of the buttons the table gives that key (the next one each time, on pad 0 and
+// pad 1 in turn), and every other button is up, but for the triggers, which rest at half
+// their travel (pressed, as the browser says, and yet not far enough to hold their key).
+// Back on pad 0 quits.
+function padScript(runs, table) {
+  const of = (key) => table.buttons.filter((b) => b.code === table[key]).map((b) => b.button);
+  const rest = (pad, button) => TRIGGERS.has(button) ? ["pad", "press", pad, button, 0.5]
+                                                     : ["pad", "release", pad, button];
+  const script = [];
+  for (const pad of [0, 1]) {
+    script.push(["pad", "connect", pad]);
+    for (const trigger of TRIGGERS) script.push(rest(pad, trigger));
+  }
+  const turn = { A: 0, S: 0 };
+  let held = null;
+  runs.forEach(([key, n], i) => {
+    if (held) script.push(rest(...held));
+    held = null;
+    if (key !== "-") {
+      const buttons = of(key);
+      held = [i % 2, buttons[turn[key]++ % buttons.length]];
+      script.push(["pad", "press", ...held, TRIGGERS.has(held[1]) ? 0.75 : 1]);
+    }
+    script.push([key, n]);
+  });
+  const [back] = of("Esc");
+  return { script, quitBy: [0, back] };
+}
+
+describe("a controller holds the keys as the keyboard does", () => {
+  test("the module's table holds the buttons the docs promise", async () => {
+    const page = await open(site("pad-table", { 1: FAR_COIN, 2: FAR_COIN }) + "?step");
+    const table = await moduleButtons(page);
+    const named = (key) => table.buttons.filter((b) => b.code === table[key]).map((b) => b.button).sort((a, b) => a - b);
+    assert.deepEqual([named("A"), named("S"), named("Esc")],
+                     [[PAD.rightShoulder, PAD.rightTrigger, PAD.up],
+                      [PAD.leftShoulder, PAD.leftTrigger, PAD.down], [PAD.back]]);
+    assert.equal(table.buttons.length, 7);
+    await page.close();
+  });
+
+  // The scripted games every build plays, with a controller's buttons for the keys.
+  for (const [name, make] of scriptedGames()) {
+    test(`the scripted game "${name}"`, async () => {
+      const { levels, runs } = make();
+      const page = await open(site(`pad-${name.replace(/\W+/g, "-")}`, levels) + "?step");
+      const { script, quitBy } = padScript(runs, await moduleButtons(page));
+      await assertSameFrames(page, levels, script, quitBy);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  const levels = { 1: FAR_COIN, 2: FAR_COIN };
+  const cases = [
+    ["a button held through a lost focus reads released until pressed anew, and Back too", [
+      ["pad", "connect", 0], ["pad", "press", 0, PAD.rightShoulder], ["A", 20],
+      ["page", "blur"], ["-", 10], ["pad", "press", 0, PAD.back], ["-", 5],
+      ["page", "focus"], ["-", 10], ["pad", "release", 0, PAD.back],
+      ["pad", "release", 0, PAD.rightShoulder], ["-", 3],
+      ["pad", "press", 0, PAD.rightShoulder], ["A", 15], ["pad", "release", 0, PAD.rightShoulder],
+      ["-", 5]]],
+    // A browser plays no frames while the page is hidden: a button pressed then is first
+    // seen as the page is shown.
+    ["a button pressed while the page is hidden holds nothing until pressed anew", [
+      ["pad", "connect", 0], ["pad", "press", 0, PAD.leftTrigger], ["S", 10], ["page", "hide"],
+      ["-", 5], ["pad", "release", 0, PAD.leftTrigger], ["pad", "press", 0, PAD.down],
+      ["page", "show"], ["-", 10], ["pad", "release", 0, PAD.down], ["-", 2],
+      ["pad", "press", 0, PAD.down], ["S", 10], ["pad", "release", 0, PAD.down], ["-", 3]]],
+    ["a pad connected mid-game steers from its next frame; one that goes away lets go", [
+      ["-", 20], ["pad", "connect", 0], ["pad", "press", 0, PAD.leftShoulder], ["S", 20],
+      ["pad", "disconnect", 0], ["-", 10],
+      ["pad", "connect", 0, "standard", { [PAD.up]: 1 }], ["A", 15],
+      ["pad", "release", 0, PAD.up], ["-", 5]]],
+    ["two pads and a key hold A as one keyboard: it is let go when the last lets go", [
+      ["pad", "connect", 0], ["pad", "connect", 1], ["key", "down", "a"],
+      ["pad", "press", 0, PAD.rightShoulder], ["A", 10], ["pad", "release", 0, PAD.rightShoulder],
+      ["A", 10], ["pad", "press", 0, PAD.rightShoulder], ["key", "up", "a"], ["A", 10],
+      ["pad", "press", 1, PAD.up], ["pad", "release", 0, PAD.rightShoulder], ["A", 10],
+      ["key", "down", "s"], ["-", 10], ["pad", "release", 1, PAD.up], ["S", 10],
+      ["key", "up", "s"], ["-", 5]]],
+    ["a pad without the standard mapping steers nothing", [
+      ["pad", "connect", 1, ""], ["pad", "press", 1, PAD.rightShoulder], ["-", 10],
+      ["pad", "connect", 0], ["pad", "press", 0, PAD.leftShoulder], ["S", 5],
+      ["pad", "release", 0, PAD.leftShoulder], ["-", 5]]],
+  ];
+  for (const [name, script] of cases) {
+    test(name, async () => {
+      const page = await open(site(`pad-${name.replace(/\W+/g, "-")}`, levels) + "?step");
+      await assertSameFrames(page, levels, script, [0, PAD.back]);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
+// After the end, Start or the south face button plays again; a press, not a button already
+// down when the game ended, nor one held through a return of the focus.
+describe("a controller plays again", () => {
+  for (const [name, button] of [["Start", PAD.start], ["the south face button", PAD.south]]) {
+    test(name, async () => {
+      const page = await open(site(`pad-again-${button}`, { 1: FAR_COIN, 2: FAR_COIN }));
+      const pad = (op, ...args) => page.evaluate((o, a) => window.orbit.gamepads[o](...a), op, args);
+      const ended = () => page.evaluate(() => window.orbit.state.ending);
+      const shown = async () => page.evaluate(() => window.orbit.state.presents.length);
+      await pad("connect", 0);
+      await waitFrames(page, 5);
+      await pad("press", 0, button);
+      await waitFrames(page, 5);
+      assert.equal(await ended(), null, "the button ended the game");
+      await pad("press", 0, PAD.back);
+      await page.waitForFunction(() => window.orbit.state.ending !== null, { timeout: 10000 });
+      assert.equal(await ended(), "quit");
+      await pad("release", 0, PAD.back);
+      await settle(page);
+      assert.equal(await ended(), "quit", "held from before the end, it played again");
+      await pad("release", 0, button);
+      await settle(page);
+      await page.evaluate(PAGE_CHANGES.blur);
+      await pad("press", 0, button);
+      await settle(page);
+      assert.equal(await ended(), "quit", "pressed without the focus, it played again");
+      await page.evaluate(PAGE_CHANGES.focus);
+      await settle(page);
+      assert.equal(await ended(), "quit", "held through the return, it played again");
+      await pad("release", 0, button);
+      await settle(page);
+      const before = await shown();
+      await pad("press", 0, button);
+      await page.waitForFunction(() => window.orbit.state.ending === null, { timeout: 10000 });
+      await waitFrames(page, 5);
+      assert.ok((await shown()) > before);
+      assert.equal(await page.$eval("#again", (b) => b.hidden), true);
+      assert.deepEqual(page.errors, []);
       await page.close();
     });
   }
