@@ -526,7 +526,7 @@ class SdlPlatform : public DrawingPlatform {
                               TriggerPressed(e.caxis.value));
                     break;
                 case SDL_WINDOWEVENT:
-                    // Only the game's own window's focus counts (a test may open another).
+                    // Only the focus of the game's own window counts.
                     if (e.window.windowID != windowId_) break;
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_FOCUS_LOST:

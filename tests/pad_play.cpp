@@ -11,6 +11,8 @@
 //                               a plan
 //   focus, unplug, plug-in      scripts of their own (below), PLAN unused; each prints the
 //                               plan of the keys it should read first, as "expect PLAN-TEXT"
+//                               (runs parted by "|")
+// pad-play --window is the other program whose window takes the focus in the focus case.
 // Something the test itself could not do (a pad SDL would not plug in, a focus that never
 // came) is told on standard error, with status 1.
 #define SDL_MAIN_HANDLED  // a plain main, on Windows too
@@ -34,6 +36,11 @@
 #include "render/frame_hash.h"
 #include "tests/virtual_pad.h"
 
+#ifdef _WIN32
+#define popen _popen
+#define pclose _pclose
+#endif
+
 namespace {
 
 struct TestFailed : std::runtime_error {
@@ -52,17 +59,63 @@ SDL_Window* GameWindow() {
     return nullptr;
 }
 
-// Gives `window` the focus and waits (five seconds at most) until SDL says it has it. The
-// window's events stay queued for the game's next key query.
-void Focus(SDL_Window* window) {
-    SDL_RaiseWindow(window);
-    SDL_SetWindowInputFocus(window);  // where the window system takes it (X11)
+// Waits (five seconds at most) until SDL says `window` has the focus (nullptr: none of this
+// program's windows). The window's events stay queued for the game's next key query.
+void AwaitFocus(SDL_Window* window) {
     const Uint64 until = SDL_GetTicks64() + 5000;
     while (SDL_GetKeyboardFocus() != window) {
-        if (SDL_GetTicks64() > until) throw TestFailed("the focus never came");
+        if (SDL_GetTicks64() > until)
+            throw TestFailed(window ? "the focus never came back" : "the focus never left");
         SDL_Delay(5);
         SDL_PumpEvents();
     }
+}
+
+// Gives `window` the focus.
+void Focus(SDL_Window* window) {
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);  // where the window system takes it (X11)
+    AwaitFocus(window);
+}
+
+// Another program's window, which takes the focus when it opens: pad-play started again as
+// "pad-play --window", until its standard input ends. The game then has no focus at all, as
+// SDL sees it, not only its window.
+class OtherProgram {
+  public:
+    explicit OtherProgram(const char* self) {
+        std::string command = "\"";
+        command += self;
+        command += "\" --window";
+        std::fflush(stdout);
+        pipe_ = popen(command.c_str(), "w");
+        if (!pipe_) throw TestFailed("cannot start " + command);
+        AwaitFocus(nullptr);
+    }
+    ~OtherProgram() { Close(); }
+    void Close() {
+        if (pipe_) pclose(pipe_);
+        pipe_ = nullptr;
+    }
+
+  private:
+    FILE* pipe_ = nullptr;
+};
+
+// pad-play --window: the other program's window, focused, until standard input ends.
+int HoldAWindow() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Window* window =
+        SDL_CreateWindow("orbit pad test: another program", 0, 0, 200, 100, SDL_WINDOW_SHOWN);
+    if (!window) return 1;
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
+    SDL_PumpEvents();
+    while (std::fgetc(stdin) != EOF) {
+    }
+    SDL_Quit();
+    return 0;
 }
 
 // The SDL window with a fingerprint of each frame as it is presented.
@@ -163,7 +216,7 @@ int Run(int argc, char** argv) {
         pads.push_back(PlugIn());
         pads.push_back(PlugIn());
     }
-    SDL_Window* other = nullptr;  // the window that takes the focus away
+    std::unique_ptr<OtherProgram> other;  // the window that takes the focus away
 
     std::function<void(size_t)> script;
     auto planned = [&](const char* forA, const char* forS) {
@@ -197,14 +250,12 @@ int Run(int argc, char** argv) {
         std::printf("expect A 20|- 25|A 15\n");
         script = [&](size_t f) {
             if (f == 0) pads[0]->Set("rightshoulder", true);
-            if (f == 20) {
-                other = SDL_CreateWindow("orbit pad test: another window", 0, 0, 200, 100,
-                                         SDL_WINDOW_SHOWN);
-                if (!other) throw TestFailed(std::string("no other window: ") + SDL_GetError());
-                Focus(other);
-            }
+            if (f == 20) other = std::make_unique<OtherProgram>(argv[0]);
             if (f == 25) pads[0]->Set("leftshoulder", true);
-            if (f == 30) Focus(GameWindow());
+            if (f == 30) {
+                other->Close();
+                Focus(GameWindow());
+            }
             if (f == 40) {
                 pads[0]->Set("rightshoulder", false);
                 pads[0]->Set("leftshoulder", false);
@@ -253,13 +304,13 @@ int Run(int argc, char** argv) {
             played.insert(played.end(), level.begin(), level.end());
         std::ofstream(argv[5], std::ios::binary) << PlanToText(PlanOf(played));
     }
-    if (other) SDL_DestroyWindow(other);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--window") return HoldAWindow();
     try {
         return Run(argc, argv);
     } catch (const std::exception& e) {
