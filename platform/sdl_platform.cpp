@@ -256,6 +256,7 @@ class SdlPlatform : public DrawingPlatform {
         Present();
         TraceStage("present");
         if (!padsOpened_) OpenPads();
+        padsDue_ = true;
     }
 
   private:
@@ -328,8 +329,20 @@ class SdlPlatform : public DrawingPlatform {
         // A pad's buttons are followed while the window has no focus too (SDL would drop
         // their presses): the return of the focus must know which are down.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        // The pads are read once a frame (UpdatePads), not at each of SDL's event polls.
+        SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
         TraceStage("pads");
+    }
+
+    // Reads the pads (and finds those plugged in or out) into SDL's event queue, in the first
+    // key query of each frame: the frame's A, S and Esc see one reading of them. SDL would
+    // otherwise read them at each of its event polls, three times a frame (a few
+    // microseconds each, in system calls that look for new devices).
+    void UpdatePads() {
+        if (!padsDue_) return;
+        padsDue_ = false;
+        if (padsOpened_) SDL_GameControllerUpdate();
     }
 
     void PadAdded(int deviceIndex) {
@@ -366,11 +379,10 @@ class SdlPlatform : public DrawingPlatform {
         if (button >= 0 && pads_.count(id)) padButtons_.ButtonChanged(id, button, down);
     }
 
-    static int Lookup(const std::array<int, SDL_CONTROLLER_BUTTON_MAX>& table, int i) {
-        return i >= 0 && i < SDL_CONTROLLER_BUTTON_MAX ? table[i] : -1;
-    }
-    static int Lookup(const std::array<int, SDL_CONTROLLER_AXIS_MAX>& table, int i) {
-        return i >= 0 && i < SDL_CONTROLLER_AXIS_MAX ? table[i] : -1;
+    // The index into kPadButtons of SDL's button or axis `i`, or -1.
+    template <size_t N>
+    static int Lookup(const std::array<int, N>& table, int i) {
+        return i >= 0 && i < static_cast<int>(N) ? table[i] : -1;
     }
 
 #ifdef SDL_VIDEO_DRIVER_X11
@@ -498,6 +510,7 @@ class SdlPlatform : public DrawingPlatform {
     // unread: Esc is the one way to quit.
     void TakeInEvents() {
         UnmarkKeysLetGo();
+        UpdatePads();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -586,6 +599,7 @@ class SdlPlatform : public DrawingPlatform {
     std::vector<SDL_Rect> rects_;
     KeyboardState keys_;
     bool padsOpened_ = false;
+    bool padsDue_ = true;  // the pads are to be read at the next key query
     std::map<SDL_JoystickID, SDL_GameController*> pads_;  // the open pads, by SDL's number
     PadsState padButtons_;
     const PadTable padTable_ = ReadPadTable();

@@ -174,10 +174,17 @@ class SdlPads : public SdlWindow {
         platform->Flip();  // the pads are opened once the first frame is shown
         ASSERT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
     }
-    // A key's state as the game reads it: held for A and S, pressed for Esc.
-    bool Reads(int code) {
-        return code == kKeyEsc ? platform->KeyHits(code) > 0 : platform->KeyDown(code);
+    // The pads are read once a frame, in its first key query: a new frame, then the key.
+    bool Held(int code) {
+        platform->Flip();
+        return platform->KeyDown(code);
     }
+    int Hits(int code) {
+        platform->Flip();
+        return platform->KeyHits(code);
+    }
+    // A key's state as the game reads it: held for A and S, pressed for Esc.
+    bool Reads(int code) { return code == kKeyEsc ? Hits(code) > 0 : Held(code); }
 };
 
 TEST_F(SdlWindow, PadsAreOpenedOnlyOnceTheFirstFrameIsShown) {
@@ -206,6 +213,19 @@ TEST_F(SdlPads, EachButtonOfTheTableStandsForItsKey) {
     }
 }
 
+// One reading of the pads a frame, in its first key query: the frame's A, S and Esc agree.
+TEST_F(SdlPads, AreReadOnceAFrameInItsFirstKeyQuery) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    EXPECT_FALSE(Held(kKeyA));
+    pad.Set("dpup", true);
+    pad.Set("back", true);
+    EXPECT_FALSE(platform->KeyDown(kKeyA));  // the same frame
+    EXPECT_EQ(platform->KeyHits(kKeyEsc), 0);
+    EXPECT_TRUE(Held(kKeyA));
+    EXPECT_EQ(platform->KeyHits(kKeyEsc), 1);
+}
+
 TEST_F(SdlPads, TriggersCountPastHalfTheirTravel) {
     VirtualPad pad;
     ASSERT_TRUE(pad.ok()) << pad.error();
@@ -213,7 +233,7 @@ TEST_F(SdlPads, TriggersCountPastHalfTheirTravel) {
         {0.45, false}, {0.55, true}, {1.0, true}, {0.5, false}, {0.0, false}};
     for (auto [travel, held] : travels) {
         pad.Travel("lefttrigger", travel);
-        EXPECT_EQ(platform->KeyDown(kKeyS), held) << travel;
+        EXPECT_EQ(Held(kKeyS), held) << travel;
     }
 }
 
@@ -223,52 +243,52 @@ TEST_F(SdlPads, PadsAndKeysHoldTogether) {
     one.Set("rightshoulder", true);
     two.Set("dpup", true);
     PushKey(SDL_KEYDOWN, SDLK_a);
-    EXPECT_TRUE(platform->KeyDown(kKeyA));
+    EXPECT_TRUE(Held(kKeyA));
     PushKey(SDL_KEYUP, SDLK_a);
     one.Set("rightshoulder", false);
-    EXPECT_TRUE(platform->KeyDown(kKeyA));  // the second pad still holds it
+    EXPECT_TRUE(Held(kKeyA));  // the second pad still holds it
     two.Set("dpup", false);
     PushKey(SDL_KEYDOWN, SDLK_a);
-    EXPECT_TRUE(platform->KeyDown(kKeyA));  // the key alone
+    EXPECT_TRUE(Held(kKeyA));  // the key alone
     PushKey(SDL_KEYUP, SDLK_a);
-    EXPECT_FALSE(platform->KeyDown(kKeyA));
+    EXPECT_FALSE(Held(kKeyA));
     one.Set("back", true);
     PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
-    EXPECT_EQ(platform->KeyHits(kKeyEsc), 2);
+    EXPECT_EQ(Hits(kKeyEsc), 2);
 }
 
 TEST_F(SdlPads, AButtonHeldThroughAChangeOfFocusReadsReleasedUntilPressedAnew) {
     VirtualPad pad;
     ASSERT_TRUE(pad.ok()) << pad.error();
     pad.Set("rightshoulder", true);
-    EXPECT_TRUE(platform->KeyDown(kKeyA));
+    EXPECT_TRUE(Held(kKeyA));
     PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
-    EXPECT_FALSE(platform->KeyDown(kKeyA));
+    EXPECT_FALSE(Held(kKeyA));
     pad.Set("leftshoulder", true);  // pressed while away
-    EXPECT_FALSE(platform->KeyDown(kKeyS));
+    EXPECT_FALSE(Held(kKeyS));
     PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
-    EXPECT_FALSE(platform->KeyDown(kKeyA));
-    EXPECT_FALSE(platform->KeyDown(kKeyS));
+    EXPECT_FALSE(Held(kKeyA));
+    EXPECT_FALSE(Held(kKeyS));
     pad.Set("rightshoulder", false);
     pad.Set("leftshoulder", false);
-    EXPECT_FALSE(platform->KeyDown(kKeyA));
+    EXPECT_FALSE(Held(kKeyA));
     pad.Set("rightshoulder", true);
     pad.Set("leftshoulder", true);
-    EXPECT_TRUE(platform->KeyDown(kKeyA));
-    EXPECT_TRUE(platform->KeyDown(kKeyS));
+    EXPECT_TRUE(Held(kKeyA));
+    EXPECT_TRUE(Held(kKeyS));
 }
 
 TEST_F(SdlPads, UnpluggedWhileHeldReleasesAndPluggedInMidGameSteers) {
     auto pad = std::make_unique<VirtualPad>();
     ASSERT_TRUE(pad->ok()) << pad->error();
     pad->Set("dpdown", true);
-    EXPECT_TRUE(platform->KeyDown(kKeyS));
+    EXPECT_TRUE(Held(kKeyS));
     pad->Unplug();
-    EXPECT_FALSE(platform->KeyDown(kKeyS));
+    EXPECT_FALSE(Held(kKeyS));
     pad = std::make_unique<VirtualPad>();
     ASSERT_TRUE(pad->ok()) << pad->error();
     pad->Set("dpdown", true);
-    EXPECT_TRUE(platform->KeyDown(kKeyS));
+    EXPECT_TRUE(Held(kKeyS));
 }
 
 TEST(SdlFailure, NamesTheCallWhenSdlGivesNoReason) {
