@@ -310,6 +310,7 @@ class SdlPlatform : public DrawingPlatform {
     // The keyboard and the controllers steer as one: a key is held while it or a button
     // standing for it is held, and Esc's presses count Back's.
     bool KeyDown(int code) override {
+        ReadPads();
         TakeInEvents();
         return keys_.Held(code) || padButtons_.Held(code);
     }
@@ -329,17 +330,18 @@ class SdlPlatform : public DrawingPlatform {
         // A pad's buttons are followed while the window has no focus too (SDL would drop
         // their presses): the return of the focus must know which are down.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        // The pads are read once a frame (UpdatePads), not at each of SDL's event polls.
+        // The pads are read once a frame (ReadPads), not at each of SDL's event polls.
         SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
         TraceStage("pads");
     }
 
-    // Reads the pads (and finds those plugged in or out) into SDL's event queue, in the first
-    // key query of each frame: the frame's A, S and Esc see one reading of them. SDL would
-    // otherwise read them at each of its event polls, three times a frame (a few
-    // microseconds each, in system calls that look for new devices).
-    void UpdatePads() {
+    // Reads the pads (and finds those plugged in or out) into SDL's event queue, once a
+    // frame, at its first held-key query (A's): the frame's A, S and Esc see one reading of
+    // them, taken when the rules read the keys. SDL would otherwise read them at each of its
+    // event polls, three times a frame (a few microseconds each, in system calls that look
+    // for new devices).
+    void ReadPads() {
         if (!padsDue_) return;
         padsDue_ = false;
         if (padsOpened_) SDL_GameControllerUpdate();
@@ -510,7 +512,6 @@ class SdlPlatform : public DrawingPlatform {
     // unread: Esc is the one way to quit.
     void TakeInEvents() {
         UnmarkKeysLetGo();
-        UpdatePads();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -599,7 +600,7 @@ class SdlPlatform : public DrawingPlatform {
     std::vector<SDL_Rect> rects_;
     KeyboardState keys_;
     bool padsOpened_ = false;
-    bool padsDue_ = true;  // the pads are to be read at the next key query
+    bool padsDue_ = true;  // the pads are to be read at the next held-key query
     std::map<SDL_JoystickID, SDL_GameController*> pads_;  // the open pads, by SDL's number
     PadsState padButtons_;
     const PadTable padTable_ = ReadPadTable();

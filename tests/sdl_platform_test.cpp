@@ -174,13 +174,14 @@ class SdlPads : public SdlWindow {
         platform->Flip();  // the pads are opened once the first frame is shown
         ASSERT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
     }
-    // The pads are read once a frame, in its first key query: a new frame, then the key.
+    // The pads are read once a frame, at its first held-key query: a new frame, then the
+    // key, as the game asks (A first, Esc last).
     bool Held(int code) {
         platform->Flip();
         return platform->KeyDown(code);
     }
     int Hits(int code) {
-        platform->Flip();
+        Held(kKeyA);
         return platform->KeyHits(code);
     }
     // A key's state as the game reads it: held for A and S, pressed for Esc.
@@ -213,7 +214,8 @@ TEST_F(SdlPads, EachButtonOfTheTableStandsForItsKey) {
     }
 }
 
-// One reading of the pads a frame, in its first key query: the frame's A, S and Esc agree.
+// One reading of the pads a frame, at its first held-key query: the frame's A, S and Esc
+// agree.
 TEST_F(SdlPads, AreReadOnceAFrameInItsFirstKeyQuery) {
     VirtualPad pad;
     ASSERT_TRUE(pad.ok()) << pad.error();
