@@ -11,21 +11,49 @@
 #include <windows.h>  // GetAsyncKeyState
 #endif
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/constants.h"
 #include "platform/drawing_platform.h"
+#include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/pacer.h"
+#include "platform/pads.h"
 #include "platform/trace.h"
 
 namespace {
+
+// The game's controller table (platform/gamepad.h) by SDL's numbers: the index into kPadButtons
+// of each of SDL's controller buttons and axes, or -1.
+struct PadTable {
+    std::array<int, SDL_CONTROLLER_BUTTON_MAX> button;
+    std::array<int, SDL_CONTROLLER_AXIS_MAX> axis;
+};
+PadTable ReadPadTable() {
+    PadTable table;
+    table.button.fill(-1);
+    table.axis.fill(-1);
+    for (int i = 0; i < static_cast<int>(std::size(kPadButtons)); ++i) {
+        const std::string name(kPadButtons[i].sdlName);
+        if (kPadButtons[i].trigger) {
+            const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name.c_str());
+            if (axis != SDL_CONTROLLER_AXIS_INVALID) table.axis[axis] = i;
+        } else {
+            const SDL_GameControllerButton button =
+                SDL_GameControllerGetButtonFromString(name.c_str());
+            if (button != SDL_CONTROLLER_BUTTON_INVALID) table.button[button] = i;
+        }
+    }
+    return table;
+}
 
 // The game's code for an SDL keycode (platform/keyboard.h), or -1.
 int GameKeyCode(SDL_Keycode key) {
@@ -140,6 +168,7 @@ X11Display* X11ConnectionOf(SDL_Window*) {
 class SdlPlatform : public DrawingPlatform {
   public:
     ~SdlPlatform() override {
+        for (const auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -185,6 +214,7 @@ class SdlPlatform : public DrawingPlatform {
         SDL_ClearError();
         window_ = SDL_CreateWindow("orbit", centre_.x, centre_.y, width, height, SDL_WINDOW_SHOWN);
         if (!window_) throw WindowError(SdlReason("SDL_CreateWindow"));
+        windowId_ = SDL_GetWindowID(window_);
         TraceStage("window");
         // A window manager puts its frame where the client area was asked to go. Once SDL
         // knows the frame's size, centring again places the client area itself in the
@@ -225,6 +255,8 @@ class SdlPlatform : public DrawingPlatform {
         pacer_.Wait();
         Present();
         TraceStage("present");
+        if (!padsOpened_) OpenPads();
+        padsDue_ = true;
     }
 
   private:
@@ -275,16 +307,86 @@ class SdlPlatform : public DrawingPlatform {
     }
 
   public:
+    // The keyboard and the controllers steer as one: a key is held while it or a button
+    // standing for it is held, and Esc's presses count Back's.
     bool KeyDown(int code) override {
+        ReadPads();
         TakeInEvents();
-        return keys_.Held(code);
+        return keys_.Held(code) || padButtons_.Held(code);
     }
     int KeyHits(int code) override {
         TakeInEvents();
-        return keys_.TakePresses(code);
+        return keys_.TakePresses(code) + padButtons_.TakePresses(code);
     }
 
   private:
+    // SDL's game controllers, opened once the first frame is shown: finding the devices may
+    // take a while (udev, HID devices, DirectInput, XInput), and the time between the first
+    // frame and the second is spent waiting for the period anyway. The pads present then, and
+    // any plugged in later, arrive as SDL_CONTROLLERDEVICEADDED, taken in with the keys.
+    // Without the subsystem (SDL built without it, or it fails) the keyboard steers alone.
+    void OpenPads() {
+        padsOpened_ = true;
+        // A pad's buttons are followed while the window has no focus too (SDL would drop
+        // their presses): the return of the focus must know which are down.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        // The pads are read once a frame (ReadPads), not at each of SDL's event polls.
+        SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+        TraceStage("pads");
+    }
+
+    // Reads the pads (and finds those plugged in or out) into SDL's event queue, once a
+    // frame, at its first held-key query (A's): the frame's A, S and Esc see one reading of
+    // them, taken when the rules read the keys. SDL would otherwise read them at each of its
+    // event polls, three times a frame (a few microseconds each, in system calls that look
+    // for new devices).
+    void ReadPads() {
+        if (!padsDue_) return;
+        padsDue_ = false;
+        if (padsOpened_) SDL_GameControllerUpdate();
+    }
+
+    void PadAdded(int deviceIndex) {
+        SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+        if (!pad) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (!pads_.emplace(id, pad).second) {
+            SDL_GameControllerClose(pad);  // opened already
+            return;
+        }
+        // What it holds already: SDL sends no event for a button down before it was opened.
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+            if (SDL_GameControllerGetButton(pad, SDL_GameControllerButton(b)))
+                padButtons_.ButtonFoundDown(id, padTable_.button[b]);
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+            if (TriggerPressed(SDL_GameControllerGetAxis(pad, SDL_GameControllerAxis(a))))
+                padButtons_.ButtonFoundDown(id, padTable_.axis[a]);
+    }
+
+    static bool TriggerPressed(Sint16 value) {
+        return value > kTriggerPressed * SDL_JOYSTICK_AXIS_MAX;
+    }
+
+    void PadRemoved(SDL_JoystickID id) {
+        padButtons_.Removed(id);
+        if (auto it = pads_.find(id); it != pads_.end()) {
+            SDL_GameControllerClose(it->second);
+            pads_.erase(it);
+        }
+    }
+
+    // A mapped button or trigger of an open pad changed.
+    void PadButton(SDL_JoystickID id, int button, bool down) {
+        if (button >= 0 && pads_.count(id)) padButtons_.ButtonChanged(id, button, down);
+    }
+
+    // The index into kPadButtons of SDL's button or axis `i`, or -1.
+    template <size_t N>
+    static int Lookup(const std::array<int, N>& table, int i) {
+        return i >= 0 && i < static_cast<int>(N) ? table[i] : -1;
+    }
+
 #ifdef SDL_VIDEO_DRIVER_X11
     // The X key code of one of the game's keys in the present keyboard mapping, or 0.
     KeyCode X11KeyOf(const GameKey& k) const {
@@ -422,14 +524,33 @@ class SdlPlatform : public DrawingPlatform {
                 case SDL_SYSWMEVENT:
                     if (e.syswm.msg) TakeInWindowSystemEvent(*e.syswm.msg);
                     break;
+                case SDL_CONTROLLERDEVICEADDED:
+                    PadAdded(e.cdevice.which);
+                    break;
+                case SDL_CONTROLLERDEVICEREMOVED:
+                    PadRemoved(e.cdevice.which);
+                    break;
+                case SDL_CONTROLLERBUTTONDOWN:
+                case SDL_CONTROLLERBUTTONUP:
+                    PadButton(e.cbutton.which, Lookup(padTable_.button, e.cbutton.button),
+                              e.cbutton.state == SDL_PRESSED);
+                    break;
+                case SDL_CONTROLLERAXISMOTION:
+                    PadButton(e.caxis.which, Lookup(padTable_.axis, e.caxis.axis),
+                              TriggerPressed(e.caxis.value));
+                    break;
                 case SDL_WINDOWEVENT:
+                    // Only the focus of the game's own window counts.
+                    if (e.window.windowID != windowId_) break;
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                             keys_.FocusChanged();
+                            padButtons_.FocusLost();
                             keymapDue_ = false;
                             break;
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
                             keys_.FocusChanged();
+                            padButtons_.FocusGained();
                             MarkKeysHeldThrough();
                             break;
                         case SDL_WINDOWEVENT_MOVED:
@@ -468,6 +589,7 @@ class SdlPlatform : public DrawingPlatform {
     bool keymapDue_ = false;     // the focus came back; the keymap sent with it is still to come
     bool initialised_ = false;
     SDL_Window* window_ = nullptr;
+    Uint32 windowId_ = 0;
     SDL_Surface* surface_ = nullptr;    // the window surface last presented to
     SDL_Renderer* renderer_ = nullptr;  // where the window has no plain surface
     SDL_Texture* texture_ = nullptr;    // the renderer's copy of the frame
@@ -477,6 +599,11 @@ class SdlPlatform : public DrawingPlatform {
     std::vector<PixelBox> changes_;
     std::vector<SDL_Rect> rects_;
     KeyboardState keys_;
+    bool padsOpened_ = false;
+    bool padsDue_ = true;  // the pads are to be read at the next held-key query
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;  // the open pads, by SDL's number
+    PadsState padButtons_;
+    const PadTable padTable_ = ReadPadTable();
     SteadyClock clock_;
     FramePacer pacer_{clock_};
 };

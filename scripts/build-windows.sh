@@ -74,10 +74,19 @@ fetch_source() {
     basename "$DEPS/download-$name"/*.dsc
 }
 
+# SDL's parts for Windows: only what the game uses, video, events and game controllers (XInput,
+# DirectInput, raw input and HIDAPI pads, and the virtual pads the tests plug in). No sound,
+# haptics, sensors or GPU renderers. A prefix built with other options is built again.
+SDL_OPTIONS="-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+-DSDL_AUDIO=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF \
+-DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_XINPUT=ON -DSDL_DIRECTX=ON \
+-DSDL_RENDER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF \
+-DSDL_RENDER_D3D=OFF -DSDL_WASAPI=OFF"
+
 # SDL2 and libpng, static, for Windows: built once, then reused.
 build_deps() {
-    if [ -f "$PREFIX/built-from" ]; then
-        echo "SDL2 and libpng for Windows: reusing $PREFIX ($(tr '\n' ' ' <"$PREFIX/built-from"))"
+    if [ -f "$PREFIX/built-from" ] && [ "$(tail -n 1 "$PREFIX/built-from")" = "$SDL_OPTIONS" ]; then
+        echo "SDL2 and libpng for Windows: reusing $PREFIX ($(head -n 2 "$PREFIX/built-from" | tr '\n' ' '))"
         return 0
     fi
     ensure_deb_src
@@ -93,16 +102,13 @@ build_deps() {
     quiet "$DEPS/libpng.log" cmake --build "$DEPS/libpng-build" -j "$JOBS"
     quiet "$DEPS/libpng-install.log" cmake --install "$DEPS/libpng-build"
     echo "Building $sdl for Windows (a few minutes)"
-    # Only what the game uses: video and events. No sound, joysticks or GPU renderers.
+    # shellcheck disable=SC2086  # one word an option
     quiet "$DEPS/libsdl2-configure.log" cmake -S "$DEPS/libsdl2" -B "$DEPS/libsdl2-build" \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-        -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-        -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
-        -DSDL_RENDER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF \
-        -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF -DSDL_WASAPI=OFF -DSDL_XINPUT=OFF
+        $SDL_OPTIONS
     quiet "$DEPS/libsdl2.log" cmake --build "$DEPS/libsdl2-build" -j "$JOBS"
     quiet "$DEPS/libsdl2-install.log" cmake --install "$DEPS/libsdl2-build"
-    printf '%s\n%s\n' "$sdl" "$png" >"$PREFIX/built-from"
+    printf '%s\n%s\n%s\n' "$sdl" "$png" "$SDL_OPTIONS" >"$PREFIX/built-from"
     rm -rf "$DEPS/libsdl2-build" "$DEPS/libpng-build"
     echo "SDL2 and libpng built in $((SECONDS - started)) s"
 }

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/constants.h"
+#include "platform/gamepad.h"
 #include "platform/trace.h"
+#include "tests/virtual_pad.h"
 
 // What a test wants to hear of the window's stages (this build tells them).
 std::function<void(const char*)> heardStage;
@@ -31,10 +34,19 @@ void PushKey(Uint32 type, SDL_Keycode key, bool repeat = false) {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
-void PushWindow(Uint8 event) {
+// The game's window, the one window SDL knows.
+SDL_Window* GameWindow() {
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+    return window;
+}
+
+// An event of the game's window, or of another window of the process.
+void PushWindow(Uint8 event, bool ofTheGame = true) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = event;
+    e.window.windowID = SDL_GetWindowID(GameWindow()) + (ofTheGame ? 0 : 1);
     ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
@@ -128,8 +140,7 @@ TEST(SdlPacing, FlipsFollowThe16_17_17Pattern) {
 // SDL replaces a window's surface when the window changes size. The next frame must then be
 // sent whole into the new surface, not drawn into the old one's freed memory.
 TEST_F(SdlWindow, SendsTheWholeFrameToAReplacedWindowSurface) {
-    SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+    SDL_Window* window = GameWindow();
     ASSERT_NE(window, nullptr);
     platform->SetColor(255, 0, 0);
     platform->DrawRect(0, 0, 640, 640);
@@ -146,6 +157,140 @@ TEST_F(SdlWindow, SendsTheWholeFrameToAReplacedWindowSurface) {
         const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
         EXPECT_EQ(reinterpret_cast<const Uint32*>(row)[x], red) << x << "," << y;
     }
+}
+
+TEST_F(SdlWindow, AnotherWindowsFocusLeavesTheKeys) {
+    PushKey(SDL_KEYDOWN, SDLK_a);
+    PushWindow(SDL_WINDOWEVENT_FOCUS_LOST, false);
+    PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED, false);
+    EXPECT_TRUE(platform->KeyDown(kKeyA));
+}
+
+// The controllers: SDL's virtual pads, through SDL's whole controller path.
+class SdlPads : public SdlWindow {
+  protected:
+    void SetUp() override {
+        SdlWindow::SetUp();
+        platform->Flip();  // the pads are opened once the first frame is shown
+        ASSERT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    }
+    // The pads are read once a frame, at its first held-key query: a new frame, then the
+    // key, as the game asks (A first, Esc last).
+    bool Held(int code) {
+        platform->Flip();
+        return platform->KeyDown(code);
+    }
+    int Hits(int code) {
+        Held(kKeyA);
+        return platform->KeyHits(code);
+    }
+    // A key's state as the game reads it: held for A and S, pressed for Esc.
+    bool Reads(int code) { return code == kKeyEsc ? Hits(code) > 0 : Held(code); }
+};
+
+TEST_F(SdlWindow, PadsAreOpenedOnlyOnceTheFirstFrameIsShown) {
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    platform->KeyDown(kKeyA);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    platform->Flip();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+}
+
+TEST_F(SdlPads, EachButtonOfTheTableStandsForItsKey) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    for (const PadButton& button : kPadButtons) {
+        SCOPED_TRACE(std::string(button.sdlName));
+        pad.Set(button.sdlName, true);
+        for (int code : {kKeyA, kKeyS, kKeyEsc}) EXPECT_EQ(Reads(code), code == button.code);
+        pad.Set(button.sdlName, false);
+        for (int code : {kKeyA, kKeyS, kKeyEsc}) EXPECT_FALSE(Reads(code)) << code;
+    }
+    // Face buttons, Start and the sticks' buttons do nothing.
+    for (const char* other : {"a", "b", "x", "y", "start", "guide", "leftstick", "dpleft"}) {
+        pad.Set(other, true);
+        for (int code : {kKeyA, kKeyS, kKeyEsc}) EXPECT_FALSE(Reads(code)) << other;
+        pad.Set(other, false);
+    }
+}
+
+// One reading of the pads a frame, at its first held-key query: the frame's A, S and Esc
+// agree.
+TEST_F(SdlPads, AreReadOnceAFrameInItsFirstKeyQuery) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    EXPECT_FALSE(Held(kKeyA));
+    pad.Set("dpup", true);
+    pad.Set("back", true);
+    EXPECT_FALSE(platform->KeyDown(kKeyA));  // the same frame
+    EXPECT_EQ(platform->KeyHits(kKeyEsc), 0);
+    EXPECT_TRUE(Held(kKeyA));
+    EXPECT_EQ(platform->KeyHits(kKeyEsc), 1);
+}
+
+TEST_F(SdlPads, TriggersCountPastHalfTheirTravel) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    const std::pair<double, bool> travels[] = {
+        {0.45, false}, {0.55, true}, {1.0, true}, {0.5, false}, {0.0, false}};
+    for (auto [travel, held] : travels) {
+        pad.Travel("lefttrigger", travel);
+        EXPECT_EQ(Held(kKeyS), held) << travel;
+    }
+}
+
+TEST_F(SdlPads, PadsAndKeysHoldTogether) {
+    VirtualPad one, two;
+    ASSERT_TRUE(one.ok() && two.ok()) << one.error() << two.error();
+    one.Set("rightshoulder", true);
+    two.Set("dpup", true);
+    PushKey(SDL_KEYDOWN, SDLK_a);
+    EXPECT_TRUE(Held(kKeyA));
+    PushKey(SDL_KEYUP, SDLK_a);
+    one.Set("rightshoulder", false);
+    EXPECT_TRUE(Held(kKeyA));  // the second pad still holds it
+    two.Set("dpup", false);
+    PushKey(SDL_KEYDOWN, SDLK_a);
+    EXPECT_TRUE(Held(kKeyA));  // the key alone
+    PushKey(SDL_KEYUP, SDLK_a);
+    EXPECT_FALSE(Held(kKeyA));
+    one.Set("back", true);
+    PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    EXPECT_EQ(Hits(kKeyEsc), 2);
+}
+
+TEST_F(SdlPads, AButtonHeldThroughAChangeOfFocusReadsReleasedUntilPressedAnew) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    pad.Set("rightshoulder", true);
+    EXPECT_TRUE(Held(kKeyA));
+    PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_FALSE(Held(kKeyA));
+    pad.Set("leftshoulder", true);  // pressed while away
+    EXPECT_FALSE(Held(kKeyS));
+    PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_FALSE(Held(kKeyA));
+    EXPECT_FALSE(Held(kKeyS));
+    pad.Set("rightshoulder", false);
+    pad.Set("leftshoulder", false);
+    EXPECT_FALSE(Held(kKeyA));
+    pad.Set("rightshoulder", true);
+    pad.Set("leftshoulder", true);
+    EXPECT_TRUE(Held(kKeyA));
+    EXPECT_TRUE(Held(kKeyS));
+}
+
+TEST_F(SdlPads, UnpluggedWhileHeldReleasesAndPluggedInMidGameSteers) {
+    auto pad = std::make_unique<VirtualPad>();
+    ASSERT_TRUE(pad->ok()) << pad->error();
+    pad->Set("dpdown", true);
+    EXPECT_TRUE(Held(kKeyS));
+    pad->Unplug();
+    EXPECT_FALSE(Held(kKeyS));
+    pad = std::make_unique<VirtualPad>();
+    ASSERT_TRUE(pad->ok()) << pad->error();
+    pad->Set("dpdown", true);
+    EXPECT_TRUE(Held(kKeyS));
 }
 
 TEST(SdlFailure, NamesTheCallWhenSdlGivesNoReason) {

@@ -13,7 +13,6 @@ Run alone, in tests/, after scripts/build-windows.sh and a native build in build
 """
 
 import glob
-import json
 import os
 import re
 import shutil
@@ -38,8 +37,10 @@ os.environ.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH
 
 from Xlib import X  # noqa: E402
 
+import pad_test  # noqa: E402
 import window_test  # noqa: E402
 import xharness  # noqa: E402
+from scripted_games import plan_runs, plan_text, scripted_games  # noqa: E402,F401
 from xharness import EMPTY, EOL, FAR_COIN, Case, level, wait_for  # noqa: E402
 # The window suite, run here against orbit.exe; the classes below replace the cases that
 # differ on Windows.
@@ -100,59 +101,6 @@ def wine(*args, timeout=120, **kw):
     return subprocess.run(["wine", *args], capture_output=True, timeout=timeout, **kw)
 
 
-def plan_text(runs):
-    """A key plan file: one run a line, "A 12", "S 5" or "- 30"."""
-    return "".join(f"{key} {frames}\n" for key, frames in runs)
-
-
-def plan_runs(path):
-    """A plan file's runs: (key, frames)."""
-    with open(path) as f:
-        return [(k, int(n)) for k, n in (line.split() for line in f
-                                         if line.strip() and not line.startswith("#"))]
-
-
-def scripted_games(folder):
-    """The scripted games every build must play to the same frames (tests/fixtures), as
-    {name: (level 1 file, level 2 file, runs)}, their files made in `folder` by the Linux
-    build's orbit-level."""
-    tool = os.path.join(NATIVE, "orbit-level")
-    with open(os.path.join(HERE, "fixtures", "scripted_games.json")) as f:
-        games = json.load(f)["games"]
-    out = {}
-    for game in games:
-        key = re.sub(r"\W+", "-", game["name"])
-        files = []
-        for n, wanted in enumerate(game["levels"], 1):
-            path = os.path.join(folder, f"{key}-{n}")
-            if "shipped" in wanted:
-                with open(os.path.join(NATIVE, str(wanted["shipped"])), "rb") as f:
-                    data = f.read()
-                with open(path, "wb") as f:
-                    f.write(data[:len(data) - wanted.get("short_by", 0)])
-            else:
-                with open(path + ".txt", "w") as f:
-                    f.write(wanted["text"])
-                subprocess.run([tool, "pack", path + ".txt", path], check=True, **QUIET)
-            files.append(path)
-        plan = os.path.join(folder, key + ".plan")
-        # The solver plays as many levels as the runs ask for: one plan, or plan.1 and plan.2.
-        solved = max((r["solved"] for r in game["runs"] if isinstance(r, dict)), default=0)
-        if solved:
-            subprocess.run([tool, "solve", *files[:solved], "--plan-out", plan], check=True,
-                           **QUIET)
-        runs = []
-        for r in game["runs"]:
-            if isinstance(r, dict):
-                runs += plan_runs(plan if solved == 1 else f"{plan}.{r['solved']}")
-            else:
-                runs.append(tuple(r))
-        with open(plan, "w") as f:
-            f.write(plan_text(runs))
-        out[game["name"]] = (files[0], files[1], plan)
-    return out
-
-
 class SameFrames(unittest.TestCase):
     """frame-hashes plays a game headless from a key plan and prints a fingerprint of every
     frame shown, then the ending: the Windows build must print what the Linux build prints."""
@@ -208,6 +156,13 @@ def rgba(png_bytes):
     """The pixels of a PNG as raw RGBA bytes (ImageMagick)."""
     return subprocess.run(["convert", "png:-", "-depth", "8", "rgba:-"], input=png_bytes,
                           capture_output=True, check=True).stdout
+
+
+class Pads(pad_test.Pads):
+    """The pad cases of pad_test.py with the Windows build's pad-play, under openbox."""
+    runner = ("wine",)
+    program = os.path.join(HELPERS, "pad-play.exe")
+    window_manager = True
 
 
 class Package(unittest.TestCase):
