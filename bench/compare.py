@@ -3,8 +3,8 @@
 conditions (a machine shared with other work drifts; taking the builds in turns, each run
 in the other order, spreads that drift over both), as bench/run.py measures them:
   first frame     from just before the traced game is started to its first present, on a bare
-                  Xvfb started with -noreset; "pads opened" is when the game had opened SDL's
-                  game controllers (builds that have them)
+                  Xvfb started with -noreset; "pads opened" is how long opening SDL's game
+                  controllers took, after that present (builds that have them)
   CPU per frame   user + system time of a game that times out after 2000 frames, less that of
                   one that ends in its first frame, divided by the 1999 frames between
 
@@ -47,7 +47,8 @@ def main():
                                       esc_after=0.5)
                 fig.setdefault((name, "first frame"), []).append(stages["present"])
                 if "pads" in stages:
-                    fig.setdefault((name, "pads opened"), []).append(stages["pads"])
+                    fig.setdefault((name, "pads opened"), []).append(
+                        stages["pads"] - stages["present"])
                 cpu_long, _, _, _ = timed([os.path.join(dirs[name, "long"], "orbit")], env, server)
                 cpu_short, _, _, _ = timed([os.path.join(dirs[name, "short"], "orbit")], env,
                                            server)
@@ -61,7 +62,7 @@ def main():
     print()
     print(f"| figure ({RUNS} runs, in turns) | old: median | min-max | new: median | min-max |")
     print("|---|---|---|---|---|")
-    for key, unit, fmt in (("first frame", "ms", "{:.1f}"), ("pads opened", "ms", "{:.1f}"),
+    for key, unit, fmt in (("first frame", "ms", "{:.1f}"), ("pads opened", "ms", "{:.2f}"),
                            ("cpu", "ms", "{:.3f}")):
         cells = []
         for name in ("old", "new"):
