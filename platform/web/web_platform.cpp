@@ -44,20 +44,26 @@ class WebPlatform : public DrawingPlatform {
     void Flip() override {
         frame = &buffer_->Settled();
         changedAll = buffer_->TakeChanges(changes);
+        padsDue_ = true;
     }
+    // The pads are read once a frame, at its first held-key query (A's), as on the desktop:
+    // the frame's A, S and Esc see one reading of them, taken when the rules read the keys.
     bool KeyDown(int code) override {
-        PollPads();
+        if (padsDue_) {
+            padsDue_ = false;
+            PollPads();
+        }
         return keys.Held(code);
     }
-    int KeyHits(int code) override {
-        PollPads();
-        return keys.TakePresses(code);
-    }
+    int KeyHits(int code) override { return keys.TakePresses(code); }
 
     KeyboardState keys;
     const Canvas* frame = nullptr;  // the frame last presented
     bool changedAll = true;         // since the frame before it: everything, or `changes`
     std::vector<PixelBox> changes;
+
+  private:
+    bool padsDue_ = true;  // the pads are to be read at the next held-key query
 };
 
 // The page's clock: the time of the animation frame being run, handed in by the page. The
