@@ -601,7 +601,7 @@ class BigLevels(Folder):
                     p.wait()
                 self.assertEqual(p.returncode, 1, out + err)
                 self.assertIn(message, err)
-                self.assertIn("near: won in frame 1 ", out)  # both were solved
+                self.assertIn("near: won in frame 1\n", out)  # the game was solved
                 self.assertIn("s40: won in frame ", out)
                 with open(self.path(old)) as f:
                     self.assertEqual(f.read(), "old")
@@ -618,24 +618,36 @@ class LevelMakersLoop(Folder):
     """Solving the whole game, drawing a plan's track, and what play refuses before the game
     starts (play in a real X server is tests/play_test.py)."""
 
-    def test_solve_of_two_levels_is_two_single_solves_chained(self):
-        def steady(text):  # without the search's timing
-            return re.sub(r" \([0-9]+ states, [0-9.]+ s\)", "", text)
-
+    def test_solve_of_two_levels_plans_the_whole_game(self):
+        # Each level's part replays to its win in the frames claimed, level 2's from where
+        # the output says level 1 leaves the player; the game is never longer than level
+        # 1's shortest plan followed by level 2's shortest from where that one ends.
         for start in ((), ("--angle", "77.5", "--radius", "-40")):
             with self.subTest(start=start):
                 r = self.tool("solve", *SHIPPED, *start, "--plan-out", "game")
                 self.assertEqual((r.returncode, r.stderr), (0, ""))
-                first = self.tool("solve", SHIPPED[0], *start, "--plan-out", "one")
+                won = [int(f) for f in re.findall(r"^.*/[12]: won in frame (\d+)", r.stdout, re.M)]
+                self.assertEqual(len(won), 2, r.stdout)
+                total = re.search(r"^the game: won in frame (\d+) \(\d+ states, [0-9.]+ s\)$",
+                                  r.stdout, re.M)
+                self.assertIsNotNone(total, r.stdout)
+                self.assertEqual(int(total.group(1)), sum(won))
+                self.assertIn(f"(frame {sum(won)} of the game)", r.stdout)
+                starts = re.findall(r"--angle (\S+) --radius (\S+)", r.stdout)
+                parts = [("game.1", SHIPPED[0], list(start)),
+                         ("game.2", SHIPPED[1], ["--angle", starts[0][0], "--radius", starts[0][1]])]
+                for (plan, level, where), frames in zip(parts, won):
+                    replay = self.tool("render", level, "t.png", "--plan", plan, *where)
+                    self.assertEqual(replay.returncode, 0, replay.stderr)
+                    self.assertEqual(replay.stdout.splitlines()[0],
+                                     f"the level is won in frame {frames}")
+
+                first = self.tool("solve", SHIPPED[0], *start)
                 angle, radius = re.search(r"--angle (\S+) --radius (\S+)", first.stdout).groups()
-                second = self.tool("solve", SHIPPED[1], "--angle", angle, "--radius", radius,
-                                   "--plan-out", "two")
-                self.assertEqual((first.returncode, second.returncode), (0, 0))
-                self.assertEqual(steady(r.stdout), steady(first.stdout + second.stdout))
-                self.assertEqual(len(r.stdout.splitlines()), 6)
-                for mine, chained in (("game.1", "one"), ("game.2", "two")):
-                    with open(self.path(mine)) as a, open(self.path(chained)) as b:
-                        self.assertEqual(a.read(), b.read())
+                second = self.tool("solve", SHIPPED[1], "--angle", angle, "--radius", radius)
+                chained = [int(f) for f in
+                           re.findall(r": won in frame (\d+)", first.stdout + second.stdout)]
+                self.assertLessEqual(sum(won), sum(chained))
                 self.assertNotIn("game", sorted(os.listdir(self.dir)))
 
     def test_solve_of_two_levels_writes_no_plan_unless_both_are_won(self):
@@ -643,8 +655,10 @@ class LevelMakersLoop(Folder):
         self.tool("pack", self.write("far.txt", "coin 1000 1000\n"), "far")
         r = self.tool("solve", "near", "far", "--plan-out", "p")
         self.assertEqual(r.returncode, 3)
-        self.assertIn("near: won in frame 1 ", r.stdout)
-        self.assertIn("far: no plan", r.stdout)
+        self.assertRegex(r.stdout, r"\Anear: won in frame 1\n"
+                                   r"far: no plan after any way of winning near: no orbit radius "
+                                   r"within 294 reaches coin 1 at \(1000, 1000\)\n"
+                                   r"the game: no plan \(\d+ states, [0-9.]+ s\)\n\Z")
         self.assertFalse([f for f in sorted(os.listdir(self.dir)) if f.startswith("p")])
         r = self.tool("solve", "near", "missing", "--plan-out", "p")
         self.assertEqual(r.returncode, 1)

@@ -244,38 +244,39 @@ int Solve(const Arguments& a) {
     for (size_t i = 0; i < levels.size(); ++i)
         if (!LoadLevelFile(a.paths[i], levels[i])) return 1;
 
-    // Each level from where the plan of the one before leaves the player.
     SolveOptions options = a.start;
     options.stop = &stopSearch;
+    const auto begin = std::chrono::steady_clock::now();
+    std::string verdict;
     std::vector<Plan> plans;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const std::string& path = a.paths[i];
-        const auto begin = std::chrono::steady_clock::now();
-        SolveResult r;
-        {
-            ProgressLine progress(path);
-            options.progress = std::ref(progress);
-            // A SIGINT this program was told to ignore (a script's background job) stays
-            // ignored.
-            const auto previous = std::signal(SIGINT, StopSearch);
-            if (previous == SIG_IGN) std::signal(SIGINT, SIG_IGN);
-            r = SolveLevel(levels[i], options);
-            std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
-            options.progress = nullptr;
+    int status = 0;
+    {
+        ProgressLine progress(a.paths.size() == 1 ? a.paths[0] : "the game");
+        options.progress = std::ref(progress);
+        // A SIGINT this program was told to ignore (a script's background job) stays ignored.
+        const auto previous = std::signal(SIGINT, StopSearch);
+        if (previous == SIG_IGN) std::signal(SIGINT, SIG_IGN);
+        const auto seconds = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        };
+        if (levels.size() == 1) {
+            const SolveResult r = SolveLevel(levels[0], options);
+            verdict = SolveVerdict(a.paths[0], levels[0], r, seconds());
+            status = SolveStatus(r);
+            plans.push_back(r.plan);
+        } else {
+            // The whole game: level 2 from wherever and whenever level 1 is won.
+            const Level both[2] = {levels[0], levels[1]};
+            const std::string names[2] = {a.paths[0], a.paths[1]};
+            const GameResult r = SolveGame(both[0], both[1], options);
+            verdict = GameVerdict(names, both, r, seconds());
+            status = SolveStatus(r.status);
+            plans = {r.plans[0], r.plans[1]};
         }
-        const bool stopped = stopSearch.load();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        std::cout << SolveVerdict(path, levels[i], r, seconds);
-        if (r.status != SolveResult::Won) return SolveStatus(r);
-        plans.push_back(r.plan);
-        options.angle = r.angle;
-        options.radius = r.radius;
-        if (stopped && i + 1 < levels.size()) {
-            std::cout << a.paths[i + 1] << ": not solved: stopped\n";
-            return 4;
-        }
+        std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
     }
+    std::cout << verdict;
+    if (status != 0) return status;
     std::vector<std::pair<std::string, std::string>> files;
     for (size_t i = 0; i < planFiles.size(); ++i)
         files.push_back({planFiles[i], PlanToText(plans[i])});

@@ -119,6 +119,31 @@ std::string LimitReason(SolveResult::Limit limit) {
     return "";
 }
 
+namespace {
+
+// Why a coin stops every plan, in the terms a level maker can act on: the coin is out of
+// every orbit's reach, or the obstacles, or the time, keep the player from it.
+std::string UnreachableCoin(const Level& level, int index) {
+    const TCoin& coin = level.Objects[static_cast<size_t>(index)];
+    const std::string which = "coin " + std::to_string(index + 1) + " at (" +
+                              std::to_string(coin.X) + ", " + std::to_string(coin.Y) + ")";
+    if (!AnyOrbitTouches(coin))
+        return "no orbit radius within " + std::to_string(kMaxRadius) + " reaches " + which;
+    const bool obstacles = level.Objects.size() > static_cast<size_t>(level.Coins);
+    return "no way of playing touches " + which +
+           (obstacles ? " without touching an obstacle" : "") + " before the level times out";
+}
+
+// Where a plan leaves the player: "next level starts with --angle A --radius R".
+std::string NextStart(float angle, int32_t radius) {
+    char next[128];
+    std::snprintf(next, sizeof next, "next level starts with --angle %.9g --radius %d", angle,
+                  radius);
+    return next;
+}
+
+}  // namespace
+
 std::string SolveVerdict(const std::string& name, const Level& level, const SolveResult& r,
                          double seconds) {
     char timing[96];
@@ -140,30 +165,85 @@ std::string SolveVerdict(const std::string& name, const Level& level, const Solv
         return name +
                ": no plan: the player touches an obstacle in the first frame, whatever the "
                "keys\n";
-    if (r.status == SolveResult::NoPlan && r.unreachableCoin >= 0) {
-        const TCoin& coin = level.Objects[static_cast<size_t>(r.unreachableCoin)];
-        const std::string which = "coin " + std::to_string(r.unreachableCoin + 1) + " at (" +
-                                  std::to_string(coin.X) + ", " + std::to_string(coin.Y) + ")";
-        // The reason a level maker can act on: the coin is out of every orbit's reach, or
-        // the obstacles, or the time, keep the player from it.
-        if (!AnyOrbitTouches(coin))
-            return name + ": no plan: no orbit radius within " + std::to_string(kMaxRadius) +
-                   " reaches " + which + " " + timing + "\n";
-        const bool obstacles = level.Objects.size() > static_cast<size_t>(level.Coins);
-        return name + ": no plan: no way of playing touches " + which +
-               (obstacles ? " without touching an obstacle" : "") + " before the level times out " +
-               timing + "\n";
-    }
+    if (r.status == SolveResult::NoPlan && r.unreachableCoin >= 0)
+        return name + ": no plan: " + UnreachableCoin(level, r.unreachableCoin) + " " + timing +
+               "\n";
     if (r.status == SolveResult::NoPlan)
         return name + ": no plan collects every coin before the level times out " + timing + "\n";
-    char next[128];
-    std::snprintf(next, sizeof next, "next level starts with --angle %.9g --radius %d", r.angle,
-                  r.radius);
+    const std::string next = NextStart(r.angle, r.radius);
     std::string out = name + ": won in frame " + std::to_string(r.plan.size()) + " " + timing;
     if (!r.proven) out += ", not proven shortest: " + LimitReason(r.limit);
     return out + "\n" + PlanSummary(r.plan) + "\n" + next + "\n";
 }
 
 int SolveStatus(const SolveResult& r) {
-    return r.status == SolveResult::GaveUp ? 4 : r.status == SolveResult::NoPlan ? 3 : 0;
+    return SolveStatus(r.status);
+}
+
+int SolveStatus(SolveResult::Status status) {
+    return status == SolveResult::GaveUp ? 4 : status == SolveResult::NoPlan ? 3 : 0;
+}
+
+std::string GameVerdict(const std::string (&names)[2], const Level (&levels)[2],
+                        const GameResult& r, double seconds) {
+    char timing[96];
+    std::snprintf(timing, sizeof timing, "(%zu states, %.2f s)", r.states, seconds);
+    char time[32];
+    std::snprintf(time, sizeof time, "(%.2f s)", seconds);
+    const std::string& one = names[0];
+    const std::string& two = names[1];
+    // Level 1 cannot be won, or its own search gave up: its verdict says why.
+    if (r.first.status != SolveResult::Won) {
+        const std::string verdict = SolveVerdict(one, levels[0], r.first, seconds);
+        if (r.status == SolveResult::NoPlan)
+            return verdict + "the game: no plan: " + one + " cannot be won\n";
+        return verdict + "the game: not solved: " + two + " was not tried\n";
+    }
+    if (r.status == SolveResult::Won) {
+        std::string out;
+        size_t frames = 0;
+        for (int i = 0; i < 2; ++i) {
+            frames += r.plans[i].size();
+            out += names[i] + ": won in frame " + std::to_string(r.plans[i].size());
+            if (i == 1) out += " (frame " + std::to_string(frames) + " of the game)";
+            const std::string next =
+                NextStart(i == 0 ? r.angle[1] : r.endAngle, i == 0 ? r.radius[1] : r.endRadius);
+            out += '\n';
+            out += PlanSummary(r.plans[i]);
+            out += '\n';
+            out += next;
+            out += '\n';
+        }
+        out += "the game: won in frame " + std::to_string(frames) + " " + timing;
+        if (!r.proven) out += ", not proven shortest: " + LimitReason(r.limit);
+        return out + "\n";
+    }
+    if (r.status == SolveResult::NoPlan) {
+        std::string out;
+        std::string why = "no plan collects every coin before the level times out";
+        if (r.firstWin == 0) {
+            out = one + ": won in frame " + std::to_string(r.first.plan.size()) + "\n";
+            if (r.secondUnreachableCoin >= 0)
+                why = UnreachableCoin(levels[1], r.secondUnreachableCoin);
+        } else {
+            out = one + ": can be won " +
+                  (r.firstWin == r.lastWin
+                       ? "only in frame " + std::to_string(r.firstWin)
+                       : "in frames " + std::to_string(r.firstWin) + " to " +
+                             std::to_string(r.lastWin)) +
+                  "\n";
+            if (r.secondBlockedAtStart)
+                why = "the player touches an obstacle in the first frame, whatever the keys";
+            else if (r.secondUnreachableCoin >= 0)
+                why = UnreachableCoin(levels[1], r.secondUnreachableCoin);
+        }
+        return out + two + ": no plan after any way of winning " + one + ": " + why + "\n" +
+               "the game: no plan " + timing + "\n";
+    }
+    // Gave up: what was tried.
+    return one + ": won in frame " + std::to_string(r.first.plan.size()) + " by its shortest plan" +
+           (r.first.proven ? "" : ", not proven shortest") + "\n" + two +
+           ": not won from there, nor from any other way of winning " + one + " searched so far\n" +
+           "the game: gave up: " + LimitReason(r.limit) + " after " + std::to_string(r.states) +
+           " states " + time + "\n";
 }

@@ -61,4 +61,11 @@ std::string SolveVerdict(const std::string& name, const Level& level, const Solv
                          double seconds);
 
 // solve's exit status for a verdict: 0 won, 3 no plan, 4 gave up.
+// solve's verdict on the whole game, levels 1 and 2 called `names`, searched for `seconds`:
+// each level's part of the plan as SolveVerdict says it and a last line for the game ("the
+// game: won in frame N (...)"), or why no plan wins the game, or what the search tried.
+std::string GameVerdict(const std::string (&names)[2], const Level (&levels)[2],
+                        const GameResult& r, double seconds);
+
 int SolveStatus(const SolveResult& r);
+int SolveStatus(SolveResult::Status status);

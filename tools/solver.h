@@ -28,11 +28,14 @@ struct SolveOptions {
     // (0: no bound on the time). Past either the search stops and returns what it knows.
     size_t maxStates = 40'000'000;
     double timeLimit = 0.0;
+    // The memory the search may hold, in bytes: its states, the level laid out and its reach
+    // tables. Past it the search stops as when memory runs out.
+    size_t maxMemory = size_t{320} << 20;
     // Called from the searching thread after every frame of the search with how far it
-    // has come.
+    // has come. The time limit, too, is kept within a few milliseconds.
     std::function<void(const SolveProgress&)> progress;
-    // When set to true, from any thread or a signal handler, the search stops soon and
-    // returns what it knows.
+    // When set to true, from any thread or a signal handler, the search stops soon (within a
+    // few milliseconds, also in the middle of a frame's work) and returns what it knows.
     const std::atomic<bool>* stop = nullptr;
     // The states the search for the shortest plan may keep before it lays out the reach
     // table and runs the beam: small levels are answered without either.
@@ -63,3 +66,35 @@ struct SolveResult {
 // obstacle before the level times out. It steps the game's own rules: the orbit's turn,
 // the steering, the player's position and what touching an object means.
 SolveResult SolveLevel(const Level& level, const SolveOptions& options = {});
+
+// The whole game: level 1 from the start given, then level 2 from wherever and whenever
+// level 1 is won (the angle level 2 starts with follows from the frame of that win, its
+// radius from the keys).
+struct GameResult {
+    // Won: `plans` win the game, with the fewest frames over both levels when proven.
+    // NoPlan: no way of playing wins both levels (see `first` and the fields below for why).
+    // GaveUp: a bound, memory or a stop ended the search before either was known.
+    SolveResult::Status status = SolveResult::NoPlan;
+    bool proven = true;
+    SolveResult::Limit limit = SolveResult::None;
+    Plan plans[2];                  // when won: level 1's keys, then level 2's
+    float angle[2] = {0.0f, 0.0f};  // when won: Angle and Radius each level starts with,
+    int32_t radius[2] = {0, 0};     // level 2's from where level 1's plan leaves the player
+    float endAngle = 0.0f;          // when won: where level 2's plan leaves the player
+    int32_t endRadius = 0;
+    size_t states = 0;  // states kept over every part of the search
+    // Level 1 searched alone from the start: its verdict stands for the game when it has no
+    // plan or its search gave up.
+    SolveResult first;
+    // When level 2 cannot be won after level 1: the first and last frames in which level 1
+    // can be won, and what stops level 2 from every one of those wins, where that is one
+    // thing: every first move touches an obstacle, or a coin no way of playing reaches.
+    int firstWin = 0, lastWin = 0;
+    bool secondBlockedAtStart = false;
+    int secondUnreachableCoin = -1;
+};
+
+// Searches for the plan of the fewest frames that wins the game: every coin of level 1, then
+// every coin of level 2, without touching an obstacle and before either level times out.
+// Ties go to the fewest key changes. The options bound the whole search.
+GameResult SolveGame(const Level& one, const Level& two, const SolveOptions& options = {});
