@@ -9,10 +9,14 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <numbers>
 #include <random>
 
 #include "game/game.h"
 #include "game/plan.h"
+#include "game/progression.h"
+#include "game/rules.h"
 #include "levels/level_text.h"
 #include "levels/memory_files.h"
 #include "platform/headless.h"
@@ -331,16 +335,20 @@ TEST(Solve, ShippedLevelsCanBeWon) {
 }
 
 // The plain search: every radius and set of coins taken, frame by frame, merging only equal
-// states, with what the player touches decided by the rules at every radius. The frame of
-// the first win, or 0 when none wins before the level times out.
-size_t FewestFramesByExhaustiveSearch(const Level& level, float angle, int32_t radius) {
-    const size_t sets = size_t{1} << level.Coins, radii = 2 * kMaxRadius + 1;
-    std::vector<uint8_t> now(radii * sets), next(radii * sets);
-    now[static_cast<size_t>(radius + kMaxRadius) * sets] = 1;
-    float speed = kStartSpeed;
-    for (size_t frame = 1; TurnOrbit(angle, speed); ++frame) {
-        std::vector<size_t> touched(radii);
-        std::vector<bool> blocked(radii);
+// states, with what the player touches decided by the rules at every radius. It plays the
+// level from `angle` and each of `radii` up to frame `last` (0: until the level times out),
+// and calls won(frame, radius) for every way the level is won, in order of frames, for as
+// long as it returns true.
+template <typename Won>
+void PlainSearch(const Level& level, float angle, const std::vector<int32_t>& radii, size_t last,
+                 Won won) {
+    const size_t sets = size_t{1} << level.Coins, rows = 2 * kMaxRadius + 1;
+    std::vector<uint8_t> now(rows * sets), next(rows * sets);
+    for (int32_t radius : radii) now[static_cast<size_t>(radius + kMaxRadius) * sets] = 1;
+    float speed = StartOfLevel(level, angle).Speed;
+    for (size_t frame = 1; (last == 0 || frame <= last) && TurnOrbit(angle, speed); ++frame) {
+        std::vector<size_t> touched(rows);
+        std::vector<bool> blocked(rows);
         for (int32_t r = -kMaxRadius; r <= kMaxRadius; ++r) {
             const Point p = PlayerPosition(angle, r);
             for (size_t k = 0; k < level.Objects.size(); ++k) {
@@ -351,6 +359,7 @@ size_t FewestFramesByExhaustiveSearch(const Level& level, float angle, int32_t r
             }
         }
         std::fill(next.begin(), next.end(), 0);
+        std::vector<bool> winsAt(rows);
         bool any = false;
         for (size_t i = 0; i < now.size(); ++i) {
             if (!now[i]) continue;
@@ -360,15 +369,53 @@ size_t FewestFramesByExhaustiveSearch(const Level& level, float angle, int32_t r
                 const size_t to = static_cast<size_t>(SteeredRadius(r, input) + kMaxRadius);
                 if (blocked[to]) continue;
                 const size_t taken = (i % sets) | touched[to];
-                if (taken == sets - 1) return frame;
+                if (taken == sets - 1) {
+                    winsAt[to] = true;
+                    continue;
+                }
                 next[to * sets + taken] = 1;
                 any = true;
             }
         }
-        if (!any) return 0;
+        for (size_t row = 0; row < rows; ++row)
+            if (winsAt[row] && !won(frame, static_cast<int32_t>(row) - kMaxRadius)) return;
+        if (!any) return;
         now.swap(next);
     }
-    return 0;
+}
+
+// The frame of the first win of the level, or 0 when none wins before the level times out.
+size_t FewestFramesByExhaustiveSearch(const Level& level, float angle, int32_t radius) {
+    size_t fewest = 0;
+    PlainSearch(level, angle, {radius}, 0, [&](size_t frame, int32_t) {
+        fewest = frame;
+        return false;
+    });
+    return fewest;
+}
+
+// The same for the whole game from the game's start: every way of winning level 1, then
+// level 2 from each of them (the angle of the frame level 1 was won in, the radius of the
+// way). The fewest frames over both levels, or 0 when no way wins the game.
+size_t FewestGameFramesByPlainSearch(const Level& one, const Level& two) {
+    std::map<size_t, std::vector<int32_t>> wins;  // frame -> radii level 1 is won at
+    PlainSearch(one, 0.0f, {kStartRadius}, 0, [&](size_t frame, int32_t radius) {
+        wins[frame].push_back(radius);
+        return true;
+    });
+    std::vector<float> angles{StartOfLevel(one).Angle};  // [frame]: the angle level 1 shows
+    float speed = StartOfLevel(one).Speed;
+    for (float a = angles[0]; TurnOrbit(a, speed);) angles.push_back(a);
+    size_t fewest = 0;
+    for (const auto& [frame, radii] : wins) {
+        if (fewest != 0 && frame + 1 >= fewest) break;
+        PlainSearch(two, angles[frame], radii, fewest == 0 ? 0 : fewest - frame - 1,
+                    [&](size_t second, int32_t) {
+                        fewest = frame + second;
+                        return false;
+                    });
+    }
+    return fewest;
 }
 
 // On small levels the solver's answers are those of the plain search: a plan of the fewest
@@ -392,19 +439,25 @@ TEST(Solve, AgreesWithAnExhaustiveSearchOnSmallLevels) {
                      std::to_string(radius));
         const size_t fewest = FewestFramesByExhaustiveSearch(level, angle, radius);
         (fewest > 0 ? won : none) += 1;
-        for (size_t quick : {size_t{1'500'000}, size_t{0}}) {
+        // The plain search's answer whatever the quick try and the beam are worth: a narrow
+        // beam finds long plans, and the bound they give must still let every shorter one in.
+        const std::pair<size_t, size_t> settings[] = {
+            {1'500'000, 1024}, {0, 1024}, {0, 8}, {0, 1}, {0, 0}};
+        for (const auto& [quick, beam] : settings) {
+            SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
             SolveOptions options;
             options.angle = angle;
             options.radius = radius;
             options.quickStates = quick;
+            options.beamWidth = beam;
             const SolveResult r = SolveLevel(level, options);
             if (fewest == 0) {
-                EXPECT_EQ(r.status, SolveResult::NoPlan) << "quick " << quick;
+                EXPECT_EQ(r.status, SolveResult::NoPlan);
                 continue;
             }
-            ASSERT_EQ(r.status, SolveResult::Won) << "quick " << quick;
+            ASSERT_EQ(r.status, SolveResult::Won);
             EXPECT_TRUE(r.proven);
-            EXPECT_EQ(r.plan.size(), fewest) << "quick " << quick;
+            EXPECT_EQ(r.plan.size(), fewest);
             const Track t = FollowPlan(level, r.plan, angle, radius);
             EXPECT_TRUE(t.won);
             EXPECT_EQ(t.frames, r.plan.size());
@@ -475,6 +528,216 @@ TEST(Solve, LimitsEndTheSearchPlainly) {
     EXPECT_EQ(r.status, SolveResult::GaveUp);
     EXPECT_EQ(r.limit, SolveResult::Stopped);
     EXPECT_LT(r.states, 10'000u);
+}
+
+// A level of 255 coins, the most a level file holds, on a spiral out from the centre: far
+// more than any search can prove, and slow to lay out.
+Level MostCoins() {
+    Level level;
+    for (int i = 0; i < 255; ++i) {
+        const double r = 40 + i, t = i * 137.5 * std::numbers::pi / 180.0;
+        level.Objects.push_back({320 + static_cast<int32_t>(r * std::cos(t)),
+                                 320 + static_cast<int32_t>(r * std::sin(t)), 0});
+    }
+    level.Coins = 255;
+    return level;
+}
+
+// Whatever ends a search (the time, a stop, the memory it may hold) ends it plainly, with the
+// best plan found or none, for one level and for the game, also while a level of many coins
+// is still being laid out.
+TEST(Solve, EveryBoundEndsTheSearch) {
+    const Level big = MostCoins(), small = RandomLevel(7, 40, 10);
+    std::atomic<bool> stopped{true};
+    struct Case {
+        const char* name;
+        const Level& level;
+        SolveOptions options;
+        SolveResult::Limit limit;
+    };
+    SolveOptions time, stop, memory;
+    time.timeLimit = 0.05;
+    stop.stop = &stopped;
+    memory.maxMemory = size_t{4} << 20;
+    memory.quickStates = 0;
+    const Case cases[] = {
+        {"time, 255 coins", big, time, SolveResult::Time},
+        {"stop, 255 coins", big, stop, SolveResult::Stopped},
+        {"memory, 255 coins", big, memory, SolveResult::Memory},
+        {"memory, 40 coins", small, memory, SolveResult::Memory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SolveResult r = SolveLevel(c.level, c.options);
+        EXPECT_EQ(r.limit, c.limit);
+        EXPECT_TRUE(r.status == SolveResult::GaveUp || (r.status == SolveResult::Won && !r.proven));
+        const GameResult g = SolveGame(c.level, c.level, c.options);
+        EXPECT_EQ(g.limit, c.limit);
+        EXPECT_TRUE(g.status == SolveResult::GaveUp || (g.status == SolveResult::Won && !g.proven));
+    }
+}
+
+// The game's plan played by the game itself: level 1 is won in the last frame of its part,
+// level 2 in the last frame of the whole; and each part alone from the start the answer
+// gives it, as `render --plan` plays it.
+void ExpectGameWon(const Level& one, const Level& two, const GameResult& r) {
+    ASSERT_EQ(r.status, SolveResult::Won);
+    ASSERT_FALSE(r.plans[0].empty());
+    ASSERT_FALSE(r.plans[1].empty());
+    Plan plan = r.plans[0];
+    plan.insert(plan.end(), r.plans[1].begin(), r.plans[1].end());
+    const Replay replay = PlayInGame(one, two, plan);
+    EXPECT_EQ(replay.ending, Ending::GameComplete);
+    EXPECT_EQ(replay.shown, static_cast<int>(plan.size()) - 1);  // the winning frame ends it
+    ASSERT_GE(replay.levelAt.size(), r.plans[0].size());
+    EXPECT_EQ(replay.levelAt[r.plans[0].size() - 1], 2);
+    if (r.plans[0].size() >= 2) {
+        EXPECT_EQ(replay.levelAt[r.plans[0].size() - 2], 1);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const Track t = FollowPlan(i == 0 ? one : two, r.plans[i], r.angle[i], r.radius[i]);
+        EXPECT_TRUE(t.won) << "level " << i + 1;
+        EXPECT_EQ(t.frames, r.plans[i].size()) << "level " << i + 1;
+    }
+    EXPECT_EQ(r.angle[0], 0.0f);
+    EXPECT_EQ(r.radius[0], kStartRadius);
+}
+
+// Narrowed as no one would run it (no quick try, a beam of 8), the search still proves the
+// plain search's frame counts: the bounds its plans give let every shorter plan in.
+const std::pair<size_t, size_t> kGameSettings[] = {{500'000, 1024}, {0, 8}};
+
+// On small pairs of levels the game's answer is the plain search's: the fewest frames over
+// both levels, proven, in a plan the game plays to the end; or no plan.
+TEST(SolveGame, TheFewestFramesOfThePlainSearch) {
+    const uint32_t pairs = kSanitized ? 3 : 10;
+    int won = 0;
+    for (uint32_t seed = 1; seed <= pairs + 1; ++seed) {
+        // Seed 2 draws a pair with no plan, which the plain search takes 18 s to show, trying
+        // level 2 after each of the hundreds of ways level 1 is won: NoPlanSaysWhy has pairs
+        // with no plan that it can show quickly.
+        if (seed == 2) continue;
+        const Level one = RandomLevel(seed, 1 + static_cast<int>(seed % 2), 2);
+        const Level two = RandomLevel(seed + 100, 1 + static_cast<int>(seed % 3), 3, seed % 2 == 0);
+        SCOPED_TRACE(LevelToText(one) + "then\n" + LevelToText(two));
+        const size_t fewest = FewestGameFramesByPlainSearch(one, two);
+        won += fewest > 0;
+        for (const auto& [quick, beam] : kGameSettings) {
+            SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
+            SolveOptions options;
+            options.quickStates = quick;
+            options.beamWidth = beam;
+            const GameResult r = SolveGame(one, two, options);
+            if (fewest == 0) {
+                EXPECT_EQ(r.status, SolveResult::NoPlan);
+                continue;
+            }
+            ASSERT_EQ(r.status, SolveResult::Won);
+            EXPECT_TRUE(r.proven);
+            EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
+            ExpectGameWon(one, two, r);
+        }
+    }
+    EXPECT_GE(won, static_cast<int>(pairs / 2));
+}
+
+// Level 2 as a level maker might draw it after level 1: an obstacle where level 1's own
+// shortest plan leaves the player. Chained, level 1's shortest plan then level 2, there is
+// no plan; the game is won by winning level 1 another way, and the answer is the plain
+// search's.
+TEST(SolveGame, WinsWhereLevelOnesShortestPlanLeadsNowhere) {
+    struct Case {
+        Level one, two;
+    };
+    std::vector<Case> cases = {{Text("coin 520 320\n"), Text("obstacle 512 303\n")}};
+    for (uint32_t seed : {3u, 5u}) {
+        Level one = RandomLevel(seed, 1, 1);
+        const SolveResult first = SolveLevel(one);
+        ASSERT_EQ(first.status, SolveResult::Won);
+        // An obstacle on the player in level 2's first frame, from where that plan ends.
+        float angle = first.angle, speed = StartOfLevel(one).Speed;
+        TurnOrbit(angle, speed);
+        const Point p = PlayerPosition(angle, first.radius);
+        cases.push_back({one, Text("coin 320 60\nobstacle " + std::to_string(p.x) + " " +
+                                   std::to_string(p.y) + "\n")});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(LevelToText(c.one) + "then\n" + LevelToText(c.two));
+        const SolveResult first = SolveLevel(c.one);
+        SolveOptions from;
+        from.angle = first.angle;
+        from.radius = first.radius;
+        ASSERT_EQ(SolveLevel(c.two, from).status, SolveResult::NoPlan);
+
+        const size_t fewest = FewestGameFramesByPlainSearch(c.one, c.two);
+        ASSERT_GT(fewest, 0u);
+        const GameResult r = SolveGame(c.one, c.two);
+        ASSERT_EQ(r.status, SolveResult::Won);
+        EXPECT_TRUE(r.proven);
+        EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
+        ExpectGameWon(c.one, c.two, r);
+    }
+    // The pair a level maker tried: won in frame 190, where the chained answer was "no plan".
+    EXPECT_EQ(FewestGameFramesByPlainSearch(cases[0].one, cases[0].two), 190u);
+}
+
+// No plan for the game, proven, and said in the level maker's terms: level 1 cannot be won;
+// or what stops level 2 after every way of winning level 1. The plain search agrees.
+TEST(SolveGame, NoPlanSaysWhy) {
+    // Level 1 with a coin on the start position is won in the first frame whatever the keys,
+    // at radius 14, 15 or 16; level 2's first frame then shows the player at angle 4.
+    const Point first = PlayerPosition(4.0f, kStartRadius);
+    const std::string onTheStart =
+        "obstacle " + std::to_string(first.x) + " " + std::to_string(first.y) + "\n";
+    struct Case {
+        const char* one;
+        std::string two;
+        std::vector<std::string> said;  // lines of the verdict, whole, but the last
+    };
+    const Case cases[] = {
+        {"coin 1000 1000\n",
+         "coin 320 100\n",
+         {"1: no plan: no orbit radius within 294 reaches coin 1 at (1000, 1000) (",
+          "the game: no plan: 1 cannot be won"}},
+        {"coin 334 320\n",
+         "coin 320 100\n" + onTheStart,
+         {"1: can be won only in frame 1",
+          "2: no plan after any way of winning 1: the player touches an obstacle in the first "
+          "frame, whatever the keys"}},
+        {"coin 334 320\n",
+         "coin 320 100\nobstacle 310 100\nobstacle 330 100\nobstacle 320 90\nobstacle 320 110\n",
+         {"1: can be won only in frame 1",
+          "2: no plan after any way of winning 1: no way of playing touches coin 1 at (320, 100) "
+          "without touching an obstacle before the level times out"}},
+        {"coin 520 320\n",
+         "coin 1000 1000\n",
+         {"1: won in frame 185",
+          "2: no plan after any way of winning 1: no orbit radius within 294 reaches coin 1 at "
+          "(1000, 1000)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.one) + "then\n" + c.two);
+        const Level levels[2] = {Text(c.one), Text(c.two)};
+        if (levels[0].Coins == 1 && levels[0].Objects[0].X == 334) {  // few ways to search
+            EXPECT_EQ(FewestGameFramesByPlainSearch(levels[0], levels[1]), 0u);
+        }
+        const GameResult r = SolveGame(levels[0], levels[1]);
+        EXPECT_EQ(r.status, SolveResult::NoPlan);
+        EXPECT_TRUE(r.proven);
+        EXPECT_EQ(SolveStatus(r.status), 3);
+        const std::string names[2] = {"1", "2"};
+        const std::string verdict = GameVerdict(names, levels, r, 0.0);
+        size_t at = 0;
+        for (const std::string& line : c.said) {
+            EXPECT_EQ(verdict.compare(at, line.size(), line), 0) << verdict;
+            at = verdict.find('\n', at) + 1;
+        }
+        const std::string rest = verdict.substr(at);
+        if (c.said.back().rfind("the game", 0) == 0)
+            EXPECT_EQ(rest, "") << verdict;
+        else
+            EXPECT_EQ(rest.rfind("the game: no plan (", 0), 0u) << verdict;
+    }
 }
 
 std::pair<int, int> Xy(Point p) {

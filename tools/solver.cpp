@@ -55,9 +55,17 @@ class Limits {
         return false;
     }
 
-    // For the inner loops: asks the clock once in a while, and throws Interrupted.
-    void Poll() {
-        if ((++polls_ & 1023) == 0 && Reached()) throw Interrupted{};
+    // For the inner loops: counts the work done (a state, a comparison) and asks the clock
+    // every few thousand of it; throws Interrupted.
+    void Poll(size_t work = 1) {
+        work_ += work;
+        if (work_ < 4096) return;
+        work_ = 0;
+        Check();
+    }
+    // For work that takes long by itself (a frame laid out): asks the clock now.
+    void Check() {
+        if (Reached()) throw Interrupted{};
     }
 
     // The memory bound, given what the search holds now and what it is about to add.
@@ -73,7 +81,7 @@ class Limits {
   private:
     const SolveOptions& options_;
     const std::chrono::steady_clock::time_point begin_ = std::chrono::steady_clock::now();
-    unsigned polls_ = 0;
+    size_t work_ = 0;
 };
 
 template <typename T>
@@ -203,7 +211,7 @@ class Course {
         }
         std::sort(touches_.begin() + static_cast<std::ptrdiff_t>(first), touches_.end());
         touchStart_.push_back(touches_.size());
-        limits_.Poll();
+        limits_.Check();
     }
 
     static inline const Moves& moves_ = MovesOfRows();
@@ -272,7 +280,7 @@ void BuildReach(Course& course, int bound, std::vector<Coins<W>>& reach, Limits&
         const auto [begin, end] = course.Touches(f);
         for (const auto* t = begin; t != end; ++t)
             if (!course.Blocked(f, t->first)) reach[Cell(f, t->first)].Set(t->second);
-        limits.Poll();
+        limits.Check();
     }
 }
 
@@ -449,14 +457,14 @@ class Search {
             for (uint32_t idx : bucket) {
                 const Set& t = next_[idx].taken;
                 bool dominated = false;
-                for (size_t k = first; k < kept_.size() && !dominated; ++k)
-                    dominated = t.SubsetOf(kept_[k].taken);
+                size_t k = first;
+                for (; k < kept_.size() && !dominated; ++k) dominated = t.SubsetOf(kept_[k].taken);
                 if (!dominated) {
                     if (kept_.size() == kept_.capacity())
                         limits_.Hold(Held() + std::max<size_t>(kept_.size(), 16) * sizeof(Node));
                     kept_.push_back(next_[idx]);
                 }
-                limits_.Poll();
+                limits_.Poll(1 + k - first);
             }
         }
     }
@@ -818,14 +826,15 @@ class GameSearch {
             if (k == 0 || (order_[k].first >> 30) != (order_[k - 1].first >> 30))
                 first = kept_.size();
             bool dominated = false;
-            for (size_t j = first; j < kept_.size() && !dominated; ++j)
+            size_t j = first;
+            for (; j < kept_.size() && !dominated; ++j)
                 dominated = n.taken.SubsetOf(kept_[j].taken);
             if (!dominated) {
                 if (kept_.size() == kept_.capacity())
                     limits_.Hold(Held() + std::max<size_t>(kept_.size(), 16) * sizeof(Node));
                 kept_.push_back(n);
             }
-            limits_.Poll();
+            limits_.Poll(1 + j - first);
         }
     }
 
