@@ -11,9 +11,12 @@ import stat
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+
+from xharness import OtherWork
 
 TOOL = os.path.abspath(os.environ.get("ORBIT_LEVEL_BIN", "build/orbit-level"))
 SHIPPED = [os.path.join(os.path.dirname(TOOL), n) for n in ("1", "2")]  # packed beside it
@@ -612,6 +615,50 @@ class BigLevels(Folder):
                         os.rmdir(self.path(n))
                     elif os.path.lexists(self.path(n)):
                         os.remove(self.path(n))
+
+
+class TheLargestLevels(Folder):
+    """Levels as big as the format allows: the time limit and Ctrl-C are kept within half a
+    second, also while such a level is being laid out and within a frame's work."""
+
+    def setUp(self):
+        super().setUp()
+        self.tool("pack", self.write("s255.txt", spiral(255, 0, 1.0, 10)), "s255")
+        rings = ["coin %d %d" % (320 + r * math.cos(t), 320 + r * math.sin(t))
+                 for r in (120, 220) for t in (math.radians(360 * i / 64) for i in range(64))]
+        self.tool("pack", self.write("r128.txt", "\n".join(rings) + "\n"), "r128")
+
+    def test_the_time_limit_and_ctrl_c_answer_within_half_a_second(self):
+        cases = [  # the arguments, and the time limit or None for Ctrl-C after half a second
+            (("s255", "--time-limit", "0.2"), 0.2),
+            (("s255", "s255", "--time-limit", "0.5"), 0.5),
+            (("r128", "r128", "--time-limit", "0.7"), 0.7),
+            (("s255", "--time-limit", "0"), None),
+            (("r128", "r128", "--time-limit", "0"), None),
+        ]
+        for args, limit in cases:
+            with self.subTest(args):
+                other_work = OtherWork()
+                began = time.monotonic()
+                p = subprocess.Popen([TOOL, "solve", *args], cwd=self.dir,
+                                     stdout=subprocess.PIPE, text=True)
+                try:
+                    if limit is None:
+                        wait_for_cpu(p.pid, 0.5)
+                        p.send_signal(signal.SIGINT)
+                        began, limit = time.monotonic(), 0
+                    out, _ = p.communicate(timeout=120)
+                finally:
+                    p.kill()
+                    p.wait()
+                late = time.monotonic() - began - limit
+                self.assertIn(p.returncode, (0, 4), out)
+                said = "the time limit ran out" if limit else "stopped"
+                self.assertIn(said, out)
+                print(f"\n{' '.join(args)}: answered {late:.2f} s past the "
+                      f"{'limit' if limit else 'signal'}", file=sys.stderr)
+                if other_work.free():
+                    self.assertLess(late, 0.5, out)
 
 
 class LevelMakersLoop(Folder):

@@ -173,7 +173,9 @@ class Play(Case):
     def solve(self, *levels):
         r = subprocess.run([TOOL, "solve", *levels, "--plan-out", "plan"], cwd=self.dir,
                            capture_output=True, text=True, check=True)
-        return [int(n) for n in re.findall(r"won in frame ([0-9]+)", r.stdout)]
+        # Each level's frames (not the game's last line, which counts both).
+        return [int(n) for n in re.findall(r"^(?!the game).*: won in frame ([0-9]+)", r.stdout,
+                                           re.M)]
 
     def test_a_plan_is_played_frame_by_frame_at_the_games_pace(self):
         # Without a key the player meets the obstacle at about 180 degrees, some 90 frames in;

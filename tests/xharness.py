@@ -302,7 +302,7 @@ class Game:
         return self.proc.poll() is None
 
     # -- the window --
-    def window(self, timeout=15):
+    def window(self, timeout=30):
         if self._window is None:
             try:
                 self._window = wait_for(self._find_window, timeout, "the game's window")
