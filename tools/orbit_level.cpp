@@ -398,10 +398,11 @@ const std::vector<Command>& Commands() {
            "touching an obstacle; A and R are the Angle and Radius the\n"
            "level starts with (default 0 and 15, the game's start)"},
           {"solve LEVEL1 LEVEL2 [--angle A] [--radius R] [--plan-out PLAN]",
-           "solve the whole game: LEVEL2 from where LEVEL1's plan\n"
-           "leaves the player; the plans go to PLAN.1 and PLAN.2"},
+           "solve the whole game: the fewest frames over both levels,\n"
+           "LEVEL2 from wherever and whenever LEVEL1 is won; the plans\n"
+           "go to PLAN.1 and PLAN.2"},
           {"solve ... [--time-limit S] [--max-states N]",
-           "bounds on each level's search (default 10 s and 40000000\n"
+           "bounds on the search (default 10 s and 40000000\n"
            "states; 0 s: no time limit); past one, or on Ctrl-C, solve\n"
            "gives the best plan found, said not proven shortest"}},
          "--angle --radius --plan-out --time-limit --max-states ",
