@@ -2,6 +2,7 @@
 """orbit-level as a level maker uses it: commands, messages, exit statuses and files."""
 
 import math
+import random
 import os
 import pty
 import re
@@ -623,17 +624,25 @@ class TheLargestLevels(Folder):
 
     def setUp(self):
         super().setUp()
-        self.tool("pack", self.write("s255.txt", spiral(255, 0, 1.0, 10)), "s255")
+        # 255 coins packed in a disc around the centre: many touched in every frame, so that
+        # laying the level out, and each frame's work, take long.
+        rng = random.Random("orbit 255 coins")
+        coins = []
+        while len(coins) < 255:
+            x, y = rng.randint(260, 380), rng.randint(260, 380)
+            if (x - 320) ** 2 + (y - 320) ** 2 <= 60 * 60:
+                coins.append(f"coin {x} {y}")
+        self.tool("pack", self.write("d255.txt", "\n".join(coins) + "\n"), "d255")
         rings = ["coin %d %d" % (320 + r * math.cos(t), 320 + r * math.sin(t))
                  for r in (120, 220) for t in (math.radians(360 * i / 64) for i in range(64))]
         self.tool("pack", self.write("r128.txt", "\n".join(rings) + "\n"), "r128")
 
     def test_the_time_limit_and_ctrl_c_answer_within_half_a_second(self):
-        cases = [  # the arguments, and the time limit or None for Ctrl-C after half a second
-            (("s255", "--time-limit", "0.2"), 0.2),
-            (("s255", "s255", "--time-limit", "0.5"), 0.5),
+        cases = [  # the arguments, and the time limit or None for Ctrl-C after 0.2 s of work
+            (("d255", "--time-limit", "0.2"), 0.2),
+            (("d255", "d255", "--time-limit", "0.5"), 0.5),
             (("r128", "r128", "--time-limit", "0.7"), 0.7),
-            (("s255", "--time-limit", "0"), None),
+            (("d255", "--time-limit", "0"), None),
             (("r128", "r128", "--time-limit", "0"), None),
         ]
         for args, limit in cases:
@@ -644,7 +653,7 @@ class TheLargestLevels(Folder):
                                      stdout=subprocess.PIPE, text=True)
                 try:
                     if limit is None:
-                        wait_for_cpu(p.pid, 0.5)
+                        wait_for_cpu(p.pid, 0.2)
                         p.send_signal(signal.SIGINT)
                         began, limit = time.monotonic(), 0
                     out, _ = p.communicate(timeout=120)
