@@ -227,10 +227,9 @@ std::string GameVerdict(const std::string (&names)[2], const Level (&levels)[2],
                 why = UnreachableCoin(levels[1], r.secondUnreachableCoin);
         } else {
             out = one + ": can be won " +
-                  (r.firstWin == r.lastWin
-                       ? "only in frame " + std::to_string(r.firstWin)
-                       : "in frames " + std::to_string(r.firstWin) + " to " +
-                             std::to_string(r.lastWin)) +
+                  (r.firstWin == r.lastWin ? "only in frame " + std::to_string(r.firstWin)
+                                           : "in frames " + std::to_string(r.firstWin) + " to " +
+                                                 std::to_string(r.lastWin)) +
                   "\n";
             if (r.secondBlockedAtStart)
                 why = "the player touches an obstacle in the first frame, whatever the keys";
