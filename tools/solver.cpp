@@ -265,17 +265,23 @@ template <size_t W>
 void BuildReach(Course& course, int bound, std::vector<Coins<W>>& reach, Limits& limits,
                 size_t held) {
     const int last = std::min(course.frames, bound - 1);
-    reach.clear();
     limits.Hold(held + Cell(last + 2, 0) * sizeof(Coins<W>));
-    reach.assign(Cell(last + 2, 0), Coins<W>());  // a frame past the last: empty
+    // Only the cells a way of playing from the start can reach are ever read: each of them is
+    // written below, so a table used before is not cleared first (its memory already mapped,
+    // a new one cleared as it grows).
+    reach.resize(Cell(last + 2, 0));
+    for (int row = course.Lowest(last + 1); row <= course.Highest(last + 1); ++row)
+        reach[Cell(last + 1, row)] = Coins<W>();  // a frame past the last: empty
     course.LayOut(last);
     for (int f = last; f >= 0; --f) {
         for (int row = course.Lowest(f); row <= course.Highest(f); ++row) {
-            if (f > 0 && course.Blocked(f, row)) continue;
-            Coins<W>& here = reach[Cell(f, row)];
-            Course::ForMoves(row, [&](int8_t, int next) {
-                here = here | reach[Cell(f + 1, next)];  // blocked: empty
-            });
+            Coins<W> here;
+            if (f == 0 || !course.Blocked(f, row)) {
+                Course::ForMoves(row, [&](int8_t, int next) {
+                    here = here | reach[Cell(f + 1, next)];  // blocked: empty
+                });
+            }
+            reach[Cell(f, row)] = here;
         }
         const auto [begin, end] = course.Touches(f);
         for (const auto* t = begin; t != end; ++t)
