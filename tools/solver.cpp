@@ -153,6 +153,12 @@ class Course {
         for (const auto& [step, to] : moves_[static_cast<size_t>(row)]) f(step, to);
     }
 
+    static constexpr size_t kWords = (kRadii + 63) / 64;
+    // The rows of a frame where an obstacle is touched, a bit each, in kWords words.
+    const uint64_t* BlockedRows(int frame) const {
+        return &blocked_[static_cast<size_t>(frame) * kWords];
+    }
+
     bool Blocked(int frame, int row) const {
         const size_t bit = static_cast<size_t>(row);
         return (blocked_[static_cast<size_t>(frame) * kWords + bit / 64] >> (bit % 64)) & 1;
@@ -176,8 +182,6 @@ class Course {
     }
 
   private:
-    static constexpr size_t kWords = (kRadii + 63) / 64;
-
     void Lay(int f) {
         blocked_.resize(blocked_.size() + kWords, 0);
         uint64_t* blocked = &blocked_[static_cast<size_t>(f) * kWords];
@@ -288,6 +292,39 @@ void BuildReach(Course& course, int bound, std::vector<Coins<W>>& reach, Limits&
             if (!course.Blocked(f, t->first)) reach[Cell(f, t->first)].Set(t->second);
         limits.Check();
     }
+}
+
+// The coins that some way of playing from the rows given touches before frame `bound`
+// without touching an obstacle first: what the reach table holds for those rows at frame 0
+// (the union over them), found forwards a frame at a time with a bit a row, at a small part
+// of the table's cost.
+template <size_t W>
+Coins<W> Touchable(Course& course, const std::vector<int>& rows, int bound) {
+    constexpr size_t kWords = Course::kWords;
+    constexpr uint64_t kLastWord = (uint64_t{1} << (kRadii % 64)) - 1;  // rows past the last
+    std::array<uint64_t, kWords> at{}, next{};
+    for (int row : rows) at[static_cast<size_t>(row) / 64] |= uint64_t{1} << (row % 64);
+    Coins<W> touched;
+    const int last = std::min(course.frames, bound - 1);
+    course.LayOut(last);
+    for (int f = 1; f <= last; ++f) {
+        // Each row stays, or moves a row either way (held at the bounds), then obstacles.
+        const uint64_t* blocked = course.BlockedRows(f);
+        uint64_t any = 0;
+        for (size_t k = 0; k < kWords; ++k) {
+            const uint64_t up = (at[k] << 1) | (k > 0 ? at[k - 1] >> 63 : 0);
+            const uint64_t down = (at[k] >> 1) | (k + 1 < kWords ? at[k + 1] << 63 : 0);
+            next[k] = (at[k] | up | down) & ~blocked[k];
+            any |= next[k];
+        }
+        next[kWords - 1] &= kLastWord;
+        if (any == 0) break;
+        const auto [begin, end] = course.Touches(f);
+        for (const auto* t = begin; t != end; ++t)
+            if ((next[t->first / 64] >> (t->first % 64)) & 1) touched.Set(t->second);
+        at = next;
+    }
+    return touched;
 }
 
 // Why a part of the search ended.
@@ -759,26 +796,32 @@ class GameSearch {
         const float angle = groups_[0].course->angle[static_cast<size_t>(frame)];
         group.course = std::make_unique<Course>(two_, angle, low, high, limits_);
         Course& course = *group.course;
+        // What stops level 2 from these starts, for a game with no plan; and whether every
+        // coin can be touched from them in time at all, before the work of a reach table.
+        bool open = false;
+        starts_.clear();
+        course.LayOut(std::min(course.frames, 1));
+        for (const Node& n : next_) {
+            if (n.group != frame) continue;
+            starts_.push_back(n.row);
+            Course::ForMoves(n.row, [&](int8_t, int row) {
+                open = open || (course.frames >= 1 && !course.Blocked(1, row));
+            });
+        }
+        const Set touchable = Touchable<W>(course, starts_, Before(frame));
+        if (open) {
+            allBlocked_ = false;
+            for (size_t k = 0; k < W; ++k) unreached_.w[k] &= ~touchable.w[k];
+        }
+        if (!all_[1].SubsetOf(touchable)) {  // level 2 cannot be won from here in time
+            std::erase_if(next_, [&](const Node& node) { return node.group == frame; });
+            return;
+        }
         if (!spare_.empty()) {  // a table given back: no new pages to fault in
             group.reach = std::move(spare_.back());
             spare_.pop_back();
         }
         BuildReach(course, Before(frame), group.reach, limits_, Held() - BytesOf(group.reach));
-
-        // What stops level 2 from these starts, for a game with no plan.
-        bool open = false;
-        Set reachable;
-        for (const Node& n : next_) {
-            if (n.group != frame) continue;
-            Course::ForMoves(n.row, [&](int8_t, int row) {
-                open = open || (course.frames >= 1 && !course.Blocked(1, row));
-            });
-            reachable = reachable | group.reach[Cell(0, n.row)];
-        }
-        if (open) {
-            allBlocked_ = false;
-            for (size_t k = 0; k < W; ++k) unreached_.w[k] &= ~reachable.w[k];
-        }
 
         // The starts from which level 2 can be won before the bound stay.
         size_t n = 0;
@@ -897,6 +940,7 @@ class GameSearch {
     Set all_[2];
     std::vector<Group> groups_;  // [frame level 2 was entered]; [0]: level 1
     std::vector<uint8_t> live_;
+    std::vector<int> starts_;
     std::vector<std::vector<Set>> spare_;  // reach tables' memory, for the next groups
     size_t reachBytes_ = 0;
     bool entered_ = false;
