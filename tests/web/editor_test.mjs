@@ -1,9 +1,9 @@
 // The level editor (build-web/web/editor.html) in a real headless Chromium, driven with real
 // mouse and key events, against the desktop build's orbit-level: the bytes of edited levels
-// against `pack`, the warnings against `check`, the verdicts and plans against `solve`, the
-// track against `render --plan` pixel for pixel, errors of opened files against `dump` and
-// `pack`; the page drawing on while a long search runs in its worker, and cancelled; share
-// links both ways.
+// against `pack`, the warnings against `check`, the verdict on the game and its plans against
+// `solve 1 2`, the tracks against `render --plan` pixel for pixel, errors of opened files
+// against `dump` and `pack`; the time limit kept on a level of 255 coins, the page drawing on
+// while a long search runs in its worker, and cancelled; share links both ways.
 //   ORBIT_PLAYERS_WEB_DIR=build-web/web ORBIT_BUILD_DIR=build node --test tests/web/editor_test.mjs
 // With ORBIT_EDITOR_SCREENSHOT=docs/editor.png it also saves a picture of the editor.
 import { after, before, describe, test } from "node:test";
