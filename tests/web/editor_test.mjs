@@ -321,6 +321,8 @@ const SOLVED = [
   ["won only by a longer plan for level 1", () =>
     [pack("coin 520 320\n"), pack("obstacle 512 303\n")], 0, 190],
   ["no plan: level 1 blocked at the start", () => [pack("coin 320 100\nobstacle 335 320\n"), shipped(2)], 3],
+  ["no plan in level 2: a coin out of every orbit's reach", () =>
+    [pack("coin 320 200\n"), pack("coin 1000 1000\n")], 3],
   ["no plan in level 2: a coin no way of playing reaches", () =>
     [pack("coin 320 200\n"), pack("coin 320 40\nobstacle 320 15\nobstacle 295 40\nobstacle 345 40\nobstacle 320 65\n")], 3],
 ];
