@@ -555,6 +555,30 @@ class BigLevels(Folder):
             self.assertRegex(first, r"s60: stopped after [0-9]+ states \([0-9.]+ s\); no plan")
             self.assertNotIn("p", self.listing())
 
+    def test_progress_of_the_game_while_level_1_is_searched(self):
+        # The game's search shows how far it has come from its start: while level 1 is
+        # searched alone too (s60 takes it to the time limit), as the game's frame and states.
+        master, slave = pty.openpty()
+        p = subprocess.Popen([TOOL, "solve", "s60", "s40", "--time-limit", "3"], cwd=self.dir,
+                             stdout=subprocess.PIPE, stderr=slave, text=True)
+        os.close(slave)
+        seen = b""
+        try:
+            deadline = time.monotonic() + 30
+            while not re.search(rb"the game: frame [0-9]+, [0-9]+ states, [0-9.]+ s", seen):
+                self.assertLess(time.monotonic(), deadline, seen)
+                try:
+                    seen += os.read(master, 4096)
+                except OSError:  # the search ended without a word of progress
+                    break
+            out, _ = p.communicate(timeout=60)
+        finally:
+            p.kill()
+            p.wait()
+            os.close(master)
+        self.assertRegex(seen.decode(), r"the game: frame [0-9]+, [0-9]+ states, [0-9.]+ s")
+        self.assertTrue(out.startswith("s60: "), out)
+
     def test_an_ignored_sigint_stays_ignored(self):
         # A script's background job starts with SIGINT ignored: the search runs on to its
         # own limit.

@@ -1006,7 +1006,18 @@ void SearchGame(const Level& one, const Level& two, const SolveOptions& options,
                 GameResult& result) {
     // Level 1 alone: when it cannot be won, or its search gives up, that is the answer.
     SolveOptions part = options;
+    // The parts' progress, told as the game's: the frame of the game, the states over every
+    // part, the seconds since the game's search began, and the frames of a plan for the
+    // whole game once one is found (level 1's alone wins no game).
+    size_t before = 0;  // states kept by the parts already searched
+    size_t ahead = 0;   // level 1's frames, in level 2's part
     part.progress = nullptr;
+    if (options.progress)
+        part.progress = [&](const SolveProgress& p) {
+            options.progress({static_cast<int>(ahead) + p.frame, before + p.states,
+                              limits.Seconds(),
+                              ahead > 0 && p.bestFrames > 0 ? ahead + p.bestFrames : 0});
+        };
     const auto left = [&] { return std::max(1e-9, options.timeLimit - limits.Seconds()); };
     if (options.timeLimit > 0) part.timeLimit = left();
     result.first = SolveLevel(one, part);
@@ -1028,6 +1039,8 @@ void SearchGame(const Level& one, const Level& two, const SolveOptions& options,
         part.radius = result.first.radius;
         if (options.timeLimit > 0) part.timeLimit = left();
         part.maxStates = options.maxStates > result.states ? options.maxStates - result.states : 1;
+        before = result.states;
+        ahead = result.first.plan.size();
         const SolveResult second = SolveLevel(two, part);
         result.states += second.states;
         // A coin that no orbit touches stops level 2 from every start: no need to search.

@@ -36,7 +36,7 @@ Canvas picture(kWindowSize, kWindowSize, kImageDataLayout);
 std::string text;              // the text a call returned last
 std::vector<uint8_t> bytes;    // the bytes editor_encode made last
 std::vector<int32_t> objects;  // the objects editor_objects listed last
-SolveResult solved;            // the last search's result
+GameResult game;               // the last search's result
 size_t warnings = 0;           // the warnings editor_check found last
 
 Level& Edited(int level) {
@@ -174,15 +174,13 @@ EMSCRIPTEN_KEEPALIVE const Pixel* editor_render_track(int level, const char* pla
     return picture.data();
 }
 
-// `orbit-level solve` of the level called `name` from the angle and radius given, bounded as
-// solve bounds it (a time limit of 0: none): the verdict, in solve's words, and its exit
-// status from editor_solve_status. Progress goes to the page's Module.onSolveProgress(frame,
-// states, seconds, frames of the best plan so far), at most every 100 ms.
-EMSCRIPTEN_KEEPALIVE const char* editor_solve(int level, const char* name, double angle, int radius,
-                                              double timeLimit) {
-    SolveOptions options;
-    options.angle = static_cast<float>(angle);
-    options.radius = radius;
+// `orbit-level solve 1 2` of the two edited levels, the whole game searched as one from the
+// game's start, bounded as solve bounds it (a time limit of 0: none): the verdict, in
+// solve's words, and its exit status from editor_game_status. Progress goes to the page's
+// Module.onSolveProgress(frame, states, seconds, frames of the best plan so far), at most
+// every 100 ms.
+EMSCRIPTEN_KEEPALIVE const char* editor_solve_game(double timeLimit) {
+    SolveOptions options;  // the game's start: the Angle and Radius of its first frame
     options.timeLimit = timeLimit;
     double told = -1;
     options.progress = [&told](const SolveProgress& p) {
@@ -195,32 +193,27 @@ EMSCRIPTEN_KEEPALIVE const char* editor_solve(int level, const char* name, doubl
             p.frame, static_cast<double>(p.states), p.seconds, static_cast<double>(p.bestFrames));
     };
     const auto begin = std::chrono::steady_clock::now();
-    solved = SolveLevel(Edited(level), options);
+    game = SolveGame(levels[0], levels[1], options);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    return Said(SolveVerdict(name, Edited(level), solved, seconds));
+    const std::string names[2] = {"1", "2"};
+    return Said(GameVerdict(names, levels, game, seconds));
 }
-EMSCRIPTEN_KEEPALIVE int editor_solve_status() {
-    return SolveStatus(solved);
+EMSCRIPTEN_KEEPALIVE int editor_game_status() {
+    return SolveStatus(game.status);
 }
-// The last search's plan, as `solve --plan-out` writes it, and where the next level starts.
-EMSCRIPTEN_KEEPALIVE const char* editor_plan() {
-    return Said(PlanToText(solved.plan));
+// When the game was won: level 1's or level 2's part of the plan, as `solve --plan-out PLAN`
+// writes PLAN.1 and PLAN.2, and the Angle and Radius that level starts with.
+EMSCRIPTEN_KEEPALIVE const char* editor_game_plan(int level) {
+    return Said(PlanToText(game.plans[level == 2 ? 1 : 0]));
 }
-EMSCRIPTEN_KEEPALIVE double editor_next_angle() {
-    return solved.angle;
+EMSCRIPTEN_KEEPALIVE double editor_game_angle(int level) {
+    return game.angle[level == 2 ? 1 : 0];
 }
-EMSCRIPTEN_KEEPALIVE int editor_next_radius() {
-    return solved.radius;
+EMSCRIPTEN_KEEPALIVE int editor_game_radius(int level) {
+    return game.radius[level == 2 ? 1 : 0];
 }
-// Where the first level starts: the Angle and Radius solve takes unless told.
-EMSCRIPTEN_KEEPALIVE double editor_start_angle() {
-    return SolveOptions{}.angle;
-}
-EMSCRIPTEN_KEEPALIVE int editor_start_radius() {
-    return SolveOptions{}.radius;
-}
-// solve's default bound on the time of each level's search, in seconds.
+// solve's default bound on the time of a search, in seconds.
 EMSCRIPTEN_KEEPALIVE double editor_default_time_limit() {
     return kDefaultTimeLimit;
 }

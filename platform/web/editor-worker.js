@@ -1,22 +1,22 @@
 // The level editor's solver, off the page's thread: the same module as the page (editor-web),
-// searching level 1 from the game's start and then level 2 from where level 1's plan leaves
-// the player, as `orbit-level solve 1 2` does. It posts its progress (at most every 100 ms,
-// from the solver's own progress) and each level's verdict. A search is synchronous, so it
-// cannot be told to stop: the page ends it by terminating this worker and starting another.
+// searching the whole game as one, as `orbit-level solve 1 2` does: level 1 from the game's
+// start, then level 2 from wherever and whenever level 1 can be won. It posts its progress
+// (at most every 100 ms, from the solver's own progress) and the game's verdict. A search is
+// synchronous, so it cannot be told to stop: the page ends it by terminating this worker and
+// starting another.
 "use strict";
 
 importScripts("editor-web.js");
 
 const ready = createEditor({
   onSolveProgress(frame, states, seconds, best) {
-    postMessage({ type: "progress", level: current, frame, states, seconds, best });
+    postMessage({ type: "progress", frame, states, seconds, best });
   },
 });
-let current = 0;
 
 @ORBIT_MODULE_MEMORY@
-// { levels: [bytes of level file 1, of 2], timeLimit } -> a "verdict" for each level solved,
-// then "done".
+// { levels: [bytes of level file 1, of 2], timeLimit } -> the game's "verdict" (with each
+// level's part of the plan and where that level starts, when the game is won), then "done".
 onmessage = async ({ data }) => {
   const m = await ready;
   for (const [index, bytes] of data.levels.entries()) {
@@ -27,21 +27,16 @@ onmessage = async ({ data }) => {
       return;
     }
   }
-  let angle = m._editor_start_angle(), radius = m._editor_start_radius();
-  for (const level of [1, 2]) {
-    current = level;
-    const text = withText(m, String(level), (name) =>
-      m.UTF8ToString(m._editor_solve(level, name, angle, radius, data.timeLimit)));
-    const status = m._editor_solve_status();
-    const verdict = { type: "verdict", level, text, status, angle, radius };
-    if (status === 0) {
-      verdict.plan = m.UTF8ToString(m._editor_plan());
-      angle = m._editor_next_angle();
-      radius = m._editor_next_radius();
-    }
-    postMessage(verdict);
-    if (status !== 0) break;
-  }
+  const text = m.UTF8ToString(m._editor_solve_game(data.timeLimit));
+  const status = m._editor_game_status();
+  const verdict = { type: "verdict", text, status };
+  if (status === 0)
+    verdict.plans = [1, 2].map((level) => ({
+      plan: m.UTF8ToString(m._editor_game_plan(level)),
+      angle: m._editor_game_angle(level),
+      radius: m._editor_game_radius(level),
+    }));
+  postMessage(verdict);
   postMessage({ type: "done" });
 };
 

@@ -23,8 +23,8 @@
     redo: [],
     revision: 0, // counts the edits, so a verdict knows whether it is still about these levels
     solve: null, // the search under way: { worker, revision }
-    plans: {}, // level -> { plan, angle, radius } of the last search, while its levels stand
-    verdicts: "",
+    plans: {}, // level -> { plan, angle, radius }: its part of the last search's game plan
+    verdicts: "", // the last search's verdict on the game
     solvedRevision: -1,
     watching: null,
     pointer: null,
@@ -397,13 +397,15 @@
     worker.onmessage = ({ data }) => {
       if (state.solve !== solving) return;
       if (data.type === "progress") {
+        // orbit-level solve's progress line, as it shows it on a terminal.
         const best = data.best ? `; a plan of ${data.best} frames found` : "";
         $("progress").textContent =
-          `level ${data.level}: frame ${data.frame}, ${data.states} states, ${data.seconds.toFixed(1)} s${best}`;
+          `the game: frame ${data.frame}, ${data.states} states, ${data.seconds.toFixed(1)} s${best}`;
       } else if (data.type === "verdict") {
-        state.verdicts += data.text;
+        state.verdicts = data.text;
         $("verdict").textContent = state.verdicts;
-        if (data.plan !== undefined) state.plans[data.level] = { plan: data.plan, angle: data.angle, radius: data.radius };
+        // When won, each level's part of the game's plan, from the start the game gives it.
+        data.plans?.forEach((part, i) => (state.plans[i + 1] = part));
       } else if (data.type === "error") {
         $("verdict").textContent = data.text;
         finishSolve("");

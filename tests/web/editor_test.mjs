@@ -1,9 +1,9 @@
 // The level editor (build-web/web/editor.html) in a real headless Chromium, driven with real
 // mouse and key events, against the desktop build's orbit-level: the bytes of edited levels
-// against `pack`, the warnings against `check`, the verdicts and plans against `solve`, the
-// track against `render --plan` pixel for pixel, errors of opened files against `dump` and
-// `pack`; the page drawing on while a long search runs in its worker, and cancelled; share
-// links both ways.
+// against `pack`, the warnings against `check`, the verdict on the game and its plans against
+// `solve 1 2`, the tracks against `render --plan` pixel for pixel, errors of opened files
+// against `dump` and `pack`; the time limit kept on a level of 255 coins, the page drawing on
+// while a long search runs in its worker, and cancelled; share links both ways.
 //   ORBIT_PLAYERS_WEB_DIR=build-web/web ORBIT_BUILD_DIR=build node --test tests/web/editor_test.mjs
 // With ORBIT_EDITOR_SCREENSHOT=docs/editor.png it also saves a picture of the editor.
 import { after, before, describe, test } from "node:test";
@@ -310,58 +310,106 @@ async function solveInPage(page) {
 }
 
 const shipped = (n) => fs.readFileSync(path.join(BUILD, String(n)));
+// Level pairs and the game's answer to each: its exit status, and the frame the game is won in
+// where that is known to hold whatever the machine (the search proves it shortest).
 const SOLVED = [
-  ["the shipped levels", () => [shipped(1), shipped(2)]],
+  ["the shipped levels", () => [shipped(1), shipped(2)], 0],
   ["won, and level 2 from where level 1 ends", () =>
-    [pack("coin 320 200\n"), pack("coin 500 320\nobstacle 320 100\n")]],
-  ["no plan: level 1 blocked at the start", () => [pack("coin 320 100\nobstacle 335 320\n"), shipped(2)]],
+    [pack("coin 320 200\n"), pack("coin 500 320\nobstacle 320 100\n")], 0],
+  // Level 1's shortest plan leaves the player on level 2's obstacle in its first frame: the
+  // game is won by winning level 1 later, or at another radius.
+  ["won only by a longer plan for level 1", () =>
+    [pack("coin 520 320\n"), pack("obstacle 512 303\n")], 0, 190],
+  ["no plan: level 1 blocked at the start", () => [pack("coin 320 100\nobstacle 335 320\n"), shipped(2)], 3],
+  ["no plan in level 2: a coin out of every orbit's reach", () =>
+    [pack("coin 320 200\n"), pack("coin 1000 1000\n")], 3],
   ["no plan in level 2: a coin no way of playing reaches", () =>
-    [pack("coin 320 200\n"), pack("coin 320 40\nobstacle 320 15\nobstacle 295 40\nobstacle 345 40\nobstacle 320 65\n")]],
+    [pack("coin 320 200\n"), pack("coin 320 40\nobstacle 320 15\nobstacle 295 40\nobstacle 345 40\nobstacle 320 65\n")], 3],
 ];
 
 describe("solve", () => {
-  for (const [name, levels] of SOLVED) {
-    test(`${name}: solve's verdict and plans, render's track`, async () => {
+  for (const [name, levels, status, gameFrames] of SOLVED) {
+    test(`${name}: solve's verdict on the game and its plans, render's tracks`, async () => {
       const [one, two] = levels();
       const want = cli(["solve", "1", "2", "--plan-out", "plan"], { 1: one, 2: two });
+      assert.equal(want.status, status, want.stdout + want.stderr);
       const page = await openEditor(one, two);
       await solveInPage(page);
       assert.equal(untimed(await textOf(page, "verdict")), untimed(want.stdout));
       const plans = await page.evaluate(() => window.editor.state.plans);
-      for (const level of [1, 2]) {
-        const file = path.join(want.dir, `plan.${level}`);
-        if (!want.stdout.includes(`\n${level}: won in frame `) && !want.stdout.startsWith(`${level}: won in frame `)) {
-          assert.equal(plans[level], undefined);
-          continue;
+      const watchable = !(await page.$eval("#watch", (b) => b.disabled));
+      if (status !== 0) {
+        // No plan wins the game: none is kept, no track is drawn, nothing to watch.
+        assert.deepEqual(plans, {});
+        assert.equal(watchable, false);
+        for (const level of [1, 2]) {
+          await page.click(`input[name="level"][value="${level}"]`);
+          const drawn = cli(["render", String(level), "level.png"], { 1: one, 2: two });
+          assert.equal(await differingPixels(page, fs.readFileSync(path.join(drawn.dir, "level.png"))), 0,
+                       `level ${level} without a track`);
         }
-        // solve writes both plan files or neither; the page keeps each level's plan.
-        const planText = fs.existsSync(file) ? fs.readFileSync(file, "utf8") : null;
-        if (planText !== null) assert.equal(plans[level].plan, planText);
-        fs.writeFileSync(file, plans[level].plan);
-        // Level 2's track from where level 1's plan ends, as solve said.
-        const start = level === 1 ? [] : want.stdout.split("\n")[2].match(/--angle \S+ --radius \S+/)[0].split(" ");
-        const drawn = cli(["render", String(level), "track.png", "--plan", file, ...start], { 1: one, 2: two });
-        assert.equal(drawn.status, 0, drawn.stderr);
-        await page.click(`input[name="level"][value="${level}"]`);
-        assert.equal(await differingPixels(page, fs.readFileSync(path.join(drawn.dir, "track.png"))), 0,
-                     `level ${level}'s track`);
-      }
-      // The plans watched (when short enough to watch in a test): the game itself plays them
-      // to the last coin of level 2, in the frames solve said.
-      const frames = want.status === 0 &&
-        Object.values(plans).map((p) => planFrames(p.plan)).reduce((n, m) => n + m, 0);
-      if (frames && frames < 600) {
-        await page.click("#watch");
-        await page.waitForFunction(() => document.getElementById("watching").textContent.startsWith("the game ended"),
-                                   { timeout: 30000 });
-        // orbit-level play --plan's words (docs/making-levels.md).
-        assert.equal(await textOf(page, "watching"), `the game ended in frame ${frames}, in level 2: ` +
-                     `every coin of both levels was taken (the plan has ${frames} frames)`);
+      } else {
+        assert.ok(watchable);
+        const frames = Number(want.stdout.match(/^the game: won in frame (\d+) /m)[1]);
+        if (gameFrames) assert.equal(frames, gameFrames);
+        // Level 2 starts where the game's plan leaves the player in level 1, as solve said.
+        const starts = [[], want.stdout.match(/--angle \S+ --radius \S+/)[0].split(" ")];
+        for (const level of [1, 2]) {
+          // solve --plan-out PLAN writes each level's part as PLAN.1 and PLAN.2.
+          const file = path.join(want.dir, `plan.${level}`);
+          assert.equal(plans[level].plan, fs.readFileSync(file, "utf8"), `level ${level}'s plan`);
+          const drawn = cli(["render", String(level), "track.png", "--plan", file, ...starts[level - 1]],
+                            { 1: one, 2: two });
+          assert.equal(drawn.status, 0, drawn.stderr);
+          await page.click(`input[name="level"][value="${level}"]`);
+          assert.equal(await differingPixels(page, fs.readFileSync(path.join(drawn.dir, "track.png"))), 0,
+                       `level ${level}'s track`);
+        }
+        assert.equal(planFrames(plans[1].plan) + planFrames(plans[2].plan), frames);
+        // The plans watched (when short enough to watch in a test): the game itself plays them
+        // to the last coin of level 2, in the frames solve said.
+        if (frames < 600) {
+          await page.click("#watch");
+          await page.waitForFunction(() => document.getElementById("watching").textContent.startsWith("the game ended"),
+                                     { timeout: 30000 });
+          // orbit-level play --plan's words (docs/making-levels.md).
+          assert.equal(await textOf(page, "watching"), `the game ended in frame ${frames}, in level 2: ` +
+                       `every coin of both levels was taken (the plan has ${frames} frames)`);
+        }
       }
       assert.deepEqual(page.errors, []);
       await page.close();
     });
   }
+
+  // The largest level a level file holds, as a level maker might fill it: 255 coins on a grid
+  // over the arena, more than any search answers in the time the editor gives it.
+  const GRID = [];
+  for (let y = 40; y < 620; y += 32)
+    for (let x = 40; x < 620; x += 32)
+      if ((x - 320) ** 2 + (y - 320) ** 2 <= 290 ** 2) GRID.push(`coin ${x} ${y}\n`);
+  test("a level of 255 coins is answered within half a second of the editor's time limit", async (t) => {
+    const page = await openEditor();
+    await solveInPage(page); // the worker has its module: the time is the search's
+    await openFiles(page, [["1", pack(GRID.slice(0, 255).join(""))]]);
+    assert.equal(await page.evaluate(() => window.editor.state.levels[1].length), 255);
+    const limit = await page.evaluate(() => window.editor.state.module._editor_default_time_limit());
+    const otherWork = measureOtherWork();
+    const took = await page.evaluate(() => new Promise((resolve) => {
+      const begin = performance.now();
+      document.getElementById("solve").click();
+      const poll = () => (window.editor.state.solve ? setTimeout(poll, 5) : resolve((performance.now() - begin) / 1000));
+      poll();
+    }));
+    const others = otherWork.stop();
+    const verdict = await textOf(page, "verdict");
+    t.diagnostic(`answered after ${took.toFixed(2)} s (the limit: ${limit} s; ${others?.toFixed(2)} cores of other work)`);
+    assert.match(verdict, /the time limit ran out/);
+    assert.ok(took >= limit, `answered after ${took.toFixed(2)} s, before the time limit of ${limit} s ran out`);
+    whenIdle(others, () => assert.ok(took <= limit + 0.5, `answered after ${took.toFixed(2)} s: ${verdict}`));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 
   test("the page keeps drawing during a long search, and cancel ends it", async () => {
     const slow = pack(fs.readFileSync(new URL("slow_level.txt", FIXTURES), "utf8"));
@@ -377,7 +425,7 @@ describe("solve", () => {
       requestAnimationFrame(frame);
     });
     await page.click("#solve");
-    await page.waitForFunction(() => /^level 1: frame \d+/.test(document.getElementById("progress").textContent),
+    await page.waitForFunction(() => /^the game: frame \d+/.test(document.getElementById("progress").textContent),
                                { timeout: 20000, polling: 50 });
     await page.evaluate(() => (window.gaps = []));
     const otherWork = measureOtherWork();
