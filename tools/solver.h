@@ -17,8 +17,8 @@ struct SolveProgress {
     size_t bestFrames = 0;  // the frames of the best winning plan found so far; 0: none yet
 };
 
-// How long `orbit-level solve` (and the level editor) searches a level unless told
-// otherwise, in seconds.
+// How long `orbit-level solve` (and the level editor) searches a level, or the whole game,
+// unless told otherwise, in seconds.
 inline constexpr double kDefaultTimeLimit = 10.0;
 
 struct SolveOptions {
