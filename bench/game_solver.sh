@@ -5,7 +5,8 @@
 # bench/game_bench.py: pairs of generated levels of 10 to 60 coins solved as a game, levels
 # of 60 to 255 coins that can be won by construction, and the shipped pair.
 #   bench/game_solver.sh                5 pairs of each size, 3 winnable levels of each size
-#                                       (up to about an hour; most of it the bigger pairs)
+#                                       (about 10 minutes on a busy 2-core machine)
+#   PAIRS=10 SEEDS=5 bench/game_solver.sh   as measured in docs/performance.md (16 minutes)
 #   PAIRS=2 SEEDS=1 bench/game_solver.sh REV    fewer, another revision to compare with
 set -euo pipefail
 cd "$(dirname "$0")/.."
