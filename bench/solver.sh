@@ -3,6 +3,7 @@
 # given) and from this checkout for "after", then prints a table for each.
 #   bench/solver.sh               20 levels of each size, 10 to 80 coins (half an hour)
 #   LEVELS=5 bench/solver.sh REV  fewer levels, another revision to compare with
+# bench/game_solver.sh measures `solve LEVEL1 LEVEL2`, the whole game, the same way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
