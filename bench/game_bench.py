@@ -163,17 +163,7 @@ def pairs_table(results, sizes):
             "| worst s | median CPU s | worst CPU s | peak MiB |",
             "|---|---|---|---|---|---|---|---|---|---|"]
     for n in sizes:
-        rs = results[n]
-        plans = [r for r in rs if r["answer"] == "plan"]
-        proven = sum(1 for r in plans if r["proven"])
-        times = [r["seconds"] for r in rs]
-        cpu = [r["cpu"] for r in rs]
-        rows.append(f"| {n} | {len(rs)} | {len(plans)} ({proven}) | "
-                    f"{sum(r['answer'] == 'no plan' for r in rs)} | "
-                    f"{sum(r['answer'] == 'unanswered' for r in rs)} | "
-                    f"{statistics.median(times):.2f} | {max(times):.2f} | "
-                    f"{statistics.median(cpu):.2f} | {max(cpu):.2f} | "
-                    f"{max(r['peak'] for r in rs) / 1024:.0f} |")
+        rows.append(f"| {n} | {len(results[n])} | {solver_bench.figures(results[n])} |")
     return "\n".join(rows)
 
 

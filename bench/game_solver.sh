@@ -12,12 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 ensure_packages "${BUILD_PACKAGES[@]}" python3 libgtest-dev
-rev="${1:-837e2cb}"
+source bench/before.sh
+build_before "${1:-837e2cb}"
 before=build-bench/before
-rm -rf "$before/src" && mkdir -p "$before/src"
-git archive "$rev" | tar -x -C "$before/src"
-cmake -S "$before/src" -B "$before/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$before/build" -j "$(nproc)" --target orbit-level >/dev/null
 build_orbit build -DORBIT_BENCH=ON --target orbit-level winnable-level >/dev/null
 exec /usr/bin/python3 bench/game_bench.py build/orbit-level --before "$before/build/orbit-level" \
     --pairs "${PAIRS:-5}" --seeds "${SEEDS:-3}" --runs "${RUNS:-5}"

@@ -8,12 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 ensure_packages "${BUILD_PACKAGES[@]}" python3 libgtest-dev
-rev="${1:-main}"
+source bench/before.sh
+build_before "${1:-main}"
 before=build-bench/before
-rm -rf "$before/src" && mkdir -p "$before/src"
-git archive "$rev" | tar -x -C "$before/src"
-cmake -S "$before/src" -B "$before/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$before/build" -j "$(nproc)" --target orbit-level >/dev/null
 build_orbit build --target orbit-level >/dev/null
 exec /usr/bin/python3 bench/solver_bench.py build/orbit-level --before "$before/build/orbit-level" \
     --levels "${LEVELS:-20}"

@@ -108,18 +108,23 @@ def table(results, sizes, title):
              "| median CPU s | worst CPU s | peak MiB |",
              "|---|---|---|---|---|---|---|---|---|"]
     for n in sizes:
-        rs = results[n]
-        plans = [r for r in rs if r["answer"] == "plan"]
-        proven = sum(1 for r in plans if r["proven"])
-        nop = sum(1 for r in rs if r["answer"] == "no plan")
-        un = sum(1 for r in rs if r["answer"] == "unanswered")
-        times = [r["seconds"] for r in rs]
-        cpu = [r["cpu"] for r in rs]
-        peak = max(r["peak"] or 0 for r in rs) / 1024
-        lines.append(f"| {n} | {len(plans)} ({proven}) | {nop} | {un} | "
-                     f"{statistics.median(times):.2f} | {max(times):.2f} | "
-                     f"{statistics.median(cpu):.2f} | {max(cpu):.2f} | {peak:.0f} |")
+        lines.append(f"| {n} | {figures(results[n])} |")
     return "\n".join(lines)
+
+
+def figures(rs):
+    """A table row's figures for the solves `rs`: plans (proven shortest), no plan,
+    unanswered, median and worst seconds, median and worst processor seconds, peak MiB."""
+    plans = [r for r in rs if r["answer"] == "plan"]
+    proven = sum(1 for r in plans if r["proven"])
+    nop = sum(1 for r in rs if r["answer"] == "no plan")
+    un = sum(1 for r in rs if r["answer"] == "unanswered")
+    times = [r["seconds"] for r in rs]
+    cpu = [r["cpu"] for r in rs]
+    peak = max(r["peak"] or 0 for r in rs) / 1024
+    return (f"{len(plans)} ({proven}) | {nop} | {un} | "
+            f"{statistics.median(times):.2f} | {max(times):.2f} | "
+            f"{statistics.median(cpu):.2f} | {max(cpu):.2f} | {peak:.0f}")
 
 
 def main():

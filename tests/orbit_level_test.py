@@ -527,56 +527,54 @@ class BigLevels(Folder):
                 if status == 0:
                     os.remove(self.path("p"))
 
-    def test_progress_on_a_terminal_and_ctrl_c(self):
-        # Standard error on a terminal shows how far the search has come once it passes a
-        # second; Ctrl-C ends it with what it knows.
+    def solve_on_a_terminal(self, args, progress, then=lambda p: None):
+        """Runs solve with standard error on a terminal until that shows `progress` (a bytes
+        pattern) or the search ends, then calls `then` with the process. Returns its exit
+        status, its standard output and what the terminal showed."""
         master, slave = pty.openpty()
-        p = subprocess.Popen([TOOL, "solve", "s60", "--time-limit", "0", "--plan-out", "p"],
-                             cwd=self.dir, stdout=subprocess.PIPE, stderr=slave, text=True)
+        p = subprocess.Popen([TOOL, "solve", *args], cwd=self.dir, stdout=subprocess.PIPE,
+                             stderr=slave, text=True)
         os.close(slave)
         seen = b""
         try:
             deadline = time.monotonic() + 30
-            while not re.search(rb"s60: frame [0-9]+, [0-9]+ states, [0-9.]+ s", seen):
+            while not re.search(progress, seen):
                 self.assertLess(time.monotonic(), deadline, seen)
-                seen += os.read(master, 4096)
-            p.send_signal(signal.SIGINT)
-            out, _ = p.communicate(timeout=20)
+                try:
+                    seen += os.read(master, 4096)
+                except OSError:  # the search ended without a word of progress
+                    break
+            then(p)
+            out, _ = p.communicate(timeout=60)
         finally:
             p.kill()
             p.wait()
             os.close(master)
+        return p.returncode, out, seen.decode()
+
+    def test_progress_on_a_terminal_and_ctrl_c(self):
+        # Standard error on a terminal shows how far the search has come once it passes a
+        # second; Ctrl-C ends it with what it knows.
+        progress = rb"s60: frame [0-9]+, [0-9]+ states, [0-9.]+ s"
+        status, out, seen = self.solve_on_a_terminal(
+            ("s60", "--time-limit", "0", "--plan-out", "p"), progress,
+            lambda p: p.send_signal(signal.SIGINT))
+        self.assertRegex(seen.encode(), progress)
         first = out.splitlines()[0]
-        if p.returncode == 0:
+        if status == 0:
             self.assertRegex(first, r"won in frame [0-9]+ .*not proven shortest: it was stopped$")
             self.assertTrue(os.path.exists(self.path("p")))
         else:
-            self.assertEqual(p.returncode, 4, out)
+            self.assertEqual(status, 4, out)
             self.assertRegex(first, r"s60: stopped after [0-9]+ states \([0-9.]+ s\); no plan")
             self.assertNotIn("p", self.listing())
 
     def test_progress_of_the_game_while_level_1_is_searched(self):
         # The game's search shows how far it has come from its start: while level 1 is
         # searched alone too (s60 takes it to the time limit), as the game's frame and states.
-        master, slave = pty.openpty()
-        p = subprocess.Popen([TOOL, "solve", "s60", "s40", "--time-limit", "3"], cwd=self.dir,
-                             stdout=subprocess.PIPE, stderr=slave, text=True)
-        os.close(slave)
-        seen = b""
-        try:
-            deadline = time.monotonic() + 30
-            while not re.search(rb"the game: frame [0-9]+, [0-9]+ states, [0-9.]+ s", seen):
-                self.assertLess(time.monotonic(), deadline, seen)
-                try:
-                    seen += os.read(master, 4096)
-                except OSError:  # the search ended without a word of progress
-                    break
-            out, _ = p.communicate(timeout=60)
-        finally:
-            p.kill()
-            p.wait()
-            os.close(master)
-        self.assertRegex(seen.decode(), r"the game: frame [0-9]+, [0-9]+ states, [0-9.]+ s")
+        progress = rb"the game: frame [0-9]+, [0-9]+ states, [0-9.]+ s"
+        _, out, seen = self.solve_on_a_terminal(("s60", "s40", "--time-limit", "3"), progress)
+        self.assertRegex(seen.encode(), progress)
         self.assertTrue(out.startswith("s60: "), out)
 
     def test_an_ignored_sigint_stays_ignored(self):
@@ -715,7 +713,8 @@ class LevelMakersLoop(Folder):
                 self.assertIn(f"(frame {sum(won)} of the game)", r.stdout)
                 starts = re.findall(r"--angle (\S+) --radius (\S+)", r.stdout)
                 parts = [("game.1", SHIPPED[0], list(start)),
-                         ("game.2", SHIPPED[1], ["--angle", starts[0][0], "--radius", starts[0][1]])]
+                         ("game.2", SHIPPED[1],
+                          ["--angle", starts[0][0], "--radius", starts[0][1]])]
                 for (plan, level, where), frames in zip(parts, won):
                     replay = self.tool("render", level, "t.png", "--plan", plan, *where)
                     self.assertEqual(replay.returncode, 0, replay.stderr)
