@@ -172,6 +172,14 @@ class Course {
                 base + touchStart_[static_cast<size_t>(frame) + 1]};
     }
 
+    // Whether some move of the first frame from `row` touches no obstacle.
+    bool OpenFrom(int row) {
+        LayOut(std::min(frames, 1));
+        bool open = false;
+        ForMoves(row, [&](int8_t, int to) { open = open || (frames >= 1 && !Blocked(1, to)); });
+        return open;
+    }
+
     // Works out every frame up to `frame`.
     void LayOut(int frame) {
         while (laid_ < frame) Lay(++laid_);
@@ -435,11 +443,7 @@ class Search {
     // way of playing at all.
     bool Unreachable() {
         BuildReach(course_, kNoBound, reach_, limits_, Held() - BytesOf(reach_));
-        bool open = false;  // some move of the first frame touches no obstacle
-        Course::ForMoves(course_.start, [&](int8_t, int row) {
-            open = open || (course_.frames >= 1 && !course_.Blocked(1, row));
-        });
-        if (!open) {
+        if (!course_.OpenFrom(course_.start)) {
             result_.status = SolveResult::NoPlan;
             result_.blockedAtStart = course_.frames >= 1;
             return true;
@@ -800,13 +804,10 @@ class GameSearch {
         // coin can be touched from them in time at all, before the work of a reach table.
         bool open = false;
         starts_.clear();
-        course.LayOut(std::min(course.frames, 1));
         for (const Node& n : next_) {
             if (n.group != frame) continue;
             starts_.push_back(n.row);
-            Course::ForMoves(n.row, [&](int8_t, int row) {
-                open = open || (course.frames >= 1 && !course.Blocked(1, row));
-            });
+            open = open || course.OpenFrom(n.row);
         }
         const Set touchable = Touchable<W>(course, starts_, Before(frame));
         if (open) {
