@@ -335,6 +335,23 @@ Coins<W> Touchable(Course& course, const std::vector<int>& rows, int bound) {
     return touched;
 }
 
+// Keeps `node` unless a node kept since `first` (at its radius, in its part of the search)
+// has collected every coin it has; the comparisons count as work for the clock, and `held`
+// tells the memory the search holds before `kept` grows.
+template <typename Node, typename Held>
+void KeepUndominated(const Node& node, std::vector<Node>& kept, size_t first, Limits& limits,
+                     Held held) {
+    bool dominated = false;
+    size_t k = first;
+    for (; k < kept.size() && !dominated; ++k) dominated = node.taken.SubsetOf(kept[k].taken);
+    if (!dominated) {
+        if (kept.size() == kept.capacity())
+            limits.Hold(held() + std::max<size_t>(kept.size(), 16) * sizeof(Node));
+        kept.push_back(node);
+    }
+    limits.Poll(1 + k - first);
+}
+
 // Why a part of the search ended.
 enum class Outcome { Won, Exhausted, Limit };
 
@@ -501,18 +518,8 @@ class Search {
                 return cx != cy ? cx > cy : next_[x].changes < next_[y].changes;
             });
             const size_t first = kept_.size();
-            for (uint32_t idx : bucket) {
-                const Set& t = next_[idx].taken;
-                bool dominated = false;
-                size_t k = first;
-                for (; k < kept_.size() && !dominated; ++k) dominated = t.SubsetOf(kept_[k].taken);
-                if (!dominated) {
-                    if (kept_.size() == kept_.capacity())
-                        limits_.Hold(Held() + std::max<size_t>(kept_.size(), 16) * sizeof(Node));
-                    kept_.push_back(next_[idx]);
-                }
-                limits_.Poll(1 + k - first);
-            }
+            for (uint32_t idx : bucket)
+                KeepUndominated(next_[idx], kept_, first, limits_, [this] { return Held(); });
         }
     }
 
@@ -875,16 +882,7 @@ class GameSearch {
             const Node& n = next_[order_[k].second];
             if (k == 0 || (order_[k].first >> 30) != (order_[k - 1].first >> 30))
                 first = kept_.size();
-            bool dominated = false;
-            size_t j = first;
-            for (; j < kept_.size() && !dominated; ++j)
-                dominated = n.taken.SubsetOf(kept_[j].taken);
-            if (!dominated) {
-                if (kept_.size() == kept_.capacity())
-                    limits_.Hold(Held() + std::max<size_t>(kept_.size(), 16) * sizeof(Node));
-                kept_.push_back(n);
-            }
-            limits_.Poll(1 + j - first);
+            KeepUndominated(n, kept_, first, limits_, [this] { return Held(); });
         }
     }
 
