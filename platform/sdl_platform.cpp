@@ -13,10 +13,12 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -165,9 +167,41 @@ X11Display* X11ConnectionOf(SDL_Window*) {
 }
 #endif
 
+// Room kept for the way out. Closing the window and the display still takes memory: the X
+// library allocates a record for each request that waits for a reply (destroying the window
+// asks for its attributes) and, when that allocation fails, aborts instead of reporting. Under
+// a tight limit on the address space, what is allocated after the first frame (the controller
+// subsystem, libudev loaded with it, the X replies of play) can leave nothing for it, and a
+// finished game would end in SIGABRT. The block is taken before SDL starts and given back just
+// before SDL closes anything, so the way out always has at least this much; it is never
+// touched, so it costs address space, not memory.
+class ExitReserve {
+  public:
+    ExitReserve() = default;
+    ExitReserve(const ExitReserve&) = delete;
+    ExitReserve& operator=(const ExitReserve&) = delete;
+    ~ExitReserve() { Release(); }
+
+    void Take() {
+        if (!block_) block_ = std::malloc(kBytes);
+        if (!block_) throw std::bad_alloc();
+    }
+    void Release() {
+        std::free(block_);
+        block_ = nullptr;
+    }
+
+  private:
+    // Measured: the way out after a level change or Esc needs less than 4 KiB; this also
+    // covers the C library's growing its heap by its usual step (128 KiB) once more.
+    static constexpr std::size_t kBytes = std::size_t{256} << 10;
+    void* block_ = nullptr;
+};
+
 class SdlPlatform : public DrawingPlatform {
   public:
     ~SdlPlatform() override {
+        exitReserve_.Release();
         for (const auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -180,6 +214,7 @@ class SdlPlatform : public DrawingPlatform {
         // starts and the window appears: that takes longer than a period, so the first frame
         // is shown as soon as it is drawn instead of a period after the window is ready.
         pacer_.Start();
+        exitReserve_.Take();
         // Ctrl-C and SIGTERM keep their usual effect: the game never reads SDL's quit request.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // The window shows the very pixels the rasteriser wrote, with no GPU in between.
@@ -585,6 +620,7 @@ class SdlPlatform : public DrawingPlatform {
         return {bounds.x + bounds.w / 2 - width / 2, bounds.y + bounds.h / 2 - height / 2};
     }
 
+    ExitReserve exitReserve_;    // given back first when the platform closes
     X11Display* x11_ = nullptr;  // the X connection, when the window is on X11
     bool keymapDue_ = false;     // the focus came back; the keymap sent with it is still to come
     bool initialised_ = false;

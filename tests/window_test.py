@@ -20,6 +20,7 @@ import time
 import unittest
 
 import numpy as np
+import Xlib.error
 from Xlib import X
 
 import xharness
@@ -278,28 +279,90 @@ class HostileStarts(Case):
         self.assertEqual(r.stderr.decode().splitlines()[-1],
                          "Cannot open the game window: no display found (is DISPLAY set?)")
 
+    def check_short_of_memory(self, r, err):
+        """A run under an address-space limit ended as the game ends, or in its own words:
+        status 0, or 255 with a line "Cannot ...", or the system's loader refusing the
+        program before it runs. Never an abort. Returns the game's line, if it said one."""
+        self.assertNotIn("terminate called", err)
+        self.assertNotIn("Unexpected error", err)
+        self.assertNotIn("Assertion", err)
+        if r == 127 and "error while loading shared libraries" in err:
+            return None  # the system's loader, before the game runs
+        self.assertIn(r, (0, 255))
+        if r == 255:
+            self.assertRegex(err.splitlines()[-1], r"^Cannot ")
+            return err.splitlines()[-1]
+        self.assertEqual(err, "")
+        return None
+
+    def limited(self, kib):
+        return ("prlimit", f"--as={kib << 10}", "--")
+
     def test_short_of_address_space_it_says_so(self):
         # From limits where the system cannot even load the program to ones where the game
-        # plays a level that ends in its first frame: every run ends with a line of the
-        # game's own or with its play, never with an abort.
+        # plays a level that is won in its first frame and an empty level 2 (the game ends in
+        # frame 2, after a level change): every run ends with a line of the game's own or
+        # with its play, never with an abort. A mebibyte at a time first, then 64 KiB at a
+        # time around the first limit the game is played under: there the window opens, the
+        # controllers are started after the first frame and what is left must still close
+        # the window and the display (the X library aborts when it is short of memory).
         import resource
         d = self.folder({"1": level(coins=[START]), "2": EMPTY})
-        said = set()
-        for mib in range(16, 48):
-            def limit(mib=mib):
-                resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
+
+        def run(kib):
+            def limit():
+                resource.setrlimit(resource.RLIMIT_AS, (kib << 10, kib << 10))
             r = self.run_game([os.path.join(d, "orbit")], stderr=subprocess.PIPE,
                               preexec_fn=limit)
-            with self.subTest(mib=mib, status=r.returncode, stderr=r.stderr[-200:]):
-                err = r.stderr.decode(errors="replace")
-                self.assertNotIn("terminate called", err)
-                if r.returncode == 127 and "error while loading shared libraries" in err:
-                    continue  # the system's loader, before the game runs
-                self.assertIn(r.returncode, (0, 255))
-                if r.returncode == 255:
-                    self.assertRegex(err.splitlines()[-1], r"^Cannot ")
-                    said.add(err.splitlines()[-1])
+            err = r.stderr.decode(errors="replace")
+            line = None
+            with self.subTest(kib=kib, status=r.returncode, stderr=err[-200:]):
+                line = self.check_short_of_memory(r.returncode, err)
+            return r.returncode, line
+
+        said = set()
+        played = None
+        for mib in range(16, 48):
+            status, line = run(mib << 10)
+            said.add(line)
+            if status == 0 and played is None:
+                played = mib << 10
         self.assertIn("Cannot run the game: not enough memory", said)
+        self.assertIsNotNone(played, "the game was never played under 48 MiB")
+        for kib in range(played - 2048, played + 1024, 64):
+            status, _ = run(kib)
+            if kib >= played:
+                self.assertEqual(status, 0, f"not played under {kib} KiB")
+
+    def test_short_of_address_space_esc_still_ends_the_game(self):
+        # The same walk for a game ended by Esc while it plays: the controllers are open
+        # and frames have gone to the window when the way out begins.
+        def playing(g):
+            try:
+                return g.wait_for_play(0)
+            except (AssertionError, Xlib.error.XError):
+                return None  # not yet, or the window went away with the game
+
+        def outcome(kib):
+            g = self.game({"1": FAR_COIN}, wrap=self.limited(kib))
+            wait_for(lambda: not g.running() or xharness.find_window(self.server, g.proc.pid),
+                     20, "the game's window or its end")
+            escaped = False
+            if g.running():
+                wait_for(lambda: not g.running() or playing(g), 20,
+                         "the game's second frame or its end")
+                if g.running():
+                    g.key("key", "Escape")
+                    escaped = True
+            status = g.wait_exit(10)
+            with self.subTest(kib=kib, status=status, escaped=escaped):
+                self.check_short_of_memory(status, g.stderr().decode(errors="replace"))
+            return status == 0 and escaped
+
+        first = next((mib << 10 for mib in range(20, 48) if outcome(mib << 10)), None)
+        self.assertIsNotNone(first, "no game ended by Esc under 48 MiB")
+        ended = [kib for kib in range(first - 2048, first + 1024, 64) if outcome(kib)]
+        self.assertTrue(all(kib in ended for kib in range(first, first + 1024, 64)), ended)
 
     def test_a_folder_path_longer_than_the_system_names(self):
         # Folders nested past PATH_MAX, made and entered one at a time, as no call takes the
