@@ -16,7 +16,8 @@
 // The focus rules are the keyboard's (platform/keyboard.h): a change of focus forgets every
 // press and every hold; a button down at the change, or pressed while the window has no
 // focus, reads as released until it is let go and pressed anew. A pad that goes away lets go
-// of its buttons; one that arrives holds what it holds.
+// of its buttons; one plugged in during the game holds what it holds, one there as the game
+// started holds nothing until pressed anew.
 class PadsState {
   public:
     static constexpr int kButtons = static_cast<int>(std::size(kPadButtons));
@@ -37,12 +38,16 @@ class PadsState {
             ++presses_[Code(button)];
         }
     }
-    // The button was down when the pad was found (plugged in, or there as the pads were
-    // opened): it holds its key, but it was not pressed before the game's eyes, so Back held
-    // so is no press of Esc.
-    void ButtonFoundDown(int pad, int button) {
+    // How a pad came to be found: plugged in during the game, or there as the game started.
+    enum class Found { kPluggedIn, kAtStart };
+    // The button was down when the pad was found. Plugged in during the game, it holds its key
+    // (a player who plugs in a pad with a button down means it); but it was not pressed
+    // before the game's eyes, so Back held so is no press of Esc. A pad there as the game
+    // started is held as a key is at the start: released until let go and pressed anew, so
+    // that a button held before the game (a pad resting on it) does not steer.
+    void ButtonFoundDown(int pad, int button, Found how = Found::kPluggedIn) {
         if (button < 0 || button >= kButtons) return;
-        pads_[pad][button] = {true, !focused_};
+        pads_[pad][button] = {true, !focused_ || how == Found::kAtStart};
     }
     // The pad is gone: its buttons are let go.
     void Removed(int pad) { pads_.erase(pad); }

@@ -20,6 +20,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -345,11 +346,15 @@ class SdlPlatform : public DrawingPlatform {
     // The keyboard and the controllers steer as one: a key is held while it or a button
     // standing for it is held, and Esc's presses count Back's.
     bool KeyDown(int code) override {
-        ReadPads();
+        if (padsDue_) {
+            padsDue_ = false;
+            ReadPads();
+        }
         TakeInEvents();
         return keys_.Held(code) || padButtons_.Held(code);
     }
     int KeyHits(int code) override {
+        ReadPads();
         TakeInEvents();
         return keys_.TakePresses(code) + padButtons_.TakePresses(code);
     }
@@ -368,17 +373,18 @@ class SdlPlatform : public DrawingPlatform {
         // The pads are read once a frame (ReadPads), not at each of SDL's event polls.
         SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            startPads_.insert(SDL_JoystickGetDeviceInstanceID(i));
         TraceStage("pads");
     }
 
-    // Reads the pads (and finds those plugged in or out) into SDL's event queue, once a
-    // frame, at its first held-key query (A's): the frame's A, S and Esc see one reading of
-    // them, taken when the rules read the keys. SDL would otherwise read them at each of its
-    // event polls, three times a frame (a few microseconds each, in system calls that look
-    // for new devices).
+    // Reads the pads (and finds those plugged in or out) into SDL's event queue, twice a
+    // frame, as the keys are taken in: at the frame's first held-key query (A's), so that A
+    // and S see one reading of them, taken when the rules read the keys; and at Esc's query,
+    // after the frame was shown, so that Back pressed while the frame waited for its time
+    // ends the game where Esc pressed then would. SDL would otherwise read them at each of
+    // its event polls (a few microseconds each, in system calls that look for new devices).
     void ReadPads() {
-        if (!padsDue_) return;
-        padsDue_ = false;
         if (padsOpened_) SDL_GameControllerUpdate();
     }
 
@@ -391,12 +397,17 @@ class SdlPlatform : public DrawingPlatform {
             return;
         }
         // What it holds already: SDL sends no event for a button down before it was opened.
+        // A pad there when the pads were opened (or found before) was there as the game
+        // started.
+        const bool atStart = !padsOpened_ || startPads_.count(id) > 0;
+        const PadsState::Found found =
+            atStart ? PadsState::Found::kAtStart : PadsState::Found::kPluggedIn;
         for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
             if (SDL_GameControllerGetButton(pad, SDL_GameControllerButton(b)))
-                padButtons_.ButtonFoundDown(id, padTable_.button[b]);
+                padButtons_.ButtonFoundDown(id, padTable_.button[b], found);
         for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
             if (TriggerPressed(SDL_GameControllerGetAxis(pad, SDL_GameControllerAxis(a))))
-                padButtons_.ButtonFoundDown(id, padTable_.axis[a]);
+                padButtons_.ButtonFoundDown(id, padTable_.axis[a], found);
     }
 
     static bool TriggerPressed(Sint16 value) {
@@ -636,7 +647,8 @@ class SdlPlatform : public DrawingPlatform {
     std::vector<SDL_Rect> rects_;
     KeyboardState keys_;
     bool padsOpened_ = false;
-    bool padsDue_ = true;  // the pads are to be read at the next held-key query
+    bool padsDue_ = true;                 // the pads are to be read at the next held-key query
+    std::set<SDL_JoystickID> startPads_;  // the pads there when they were opened
     std::map<SDL_JoystickID, SDL_GameController*> pads_;  // the open pads, by SDL's number
     PadsState padButtons_;
     const PadTable padTable_ = ReadPadTable();

@@ -9,7 +9,10 @@
 //                               second taking hold a frame before the first lets go
 //   record                      as shoulders, the keys the game read written to RECORDING as
 //                               a plan
-//   focus, unplug, plug-in      scripts of their own (below), PLAN unused; each prints the
+//   back-while-shown            as shoulders, but Back pressed while the plan's last frame
+//                               waits to be shown, after the game has read its A and S
+//   focus, unplug, plug-in,     scripts of their own (below), PLAN unused; each prints the
+//   held-at-start
 //                               plan of the keys it should read first, as "expect PLAN-TEXT"
 //                               (runs parted by "|")
 // pad-play --window is the other program whose window takes the focus in the focus case.
@@ -130,7 +133,10 @@ class Fingerprinted final : public Platform {
     void DrawOval(float l, float t, float w, float h) override { window_->DrawOval(l, t, w, h); }
     void DrawRect(float l, float t, float w, float h) override { window_->DrawRect(l, t, w, h); }
     void Cls() override { window_->Cls(); }
+    // Called in each frame's flip before the frame is shown, with the frame's number.
+    std::function<void(size_t)> beforeShown = [](size_t) {};
     void Flip() override {
+        beforeShown(hashes.size());
         window_->Flip();
         hashes.push_back(FrameHash(dynamic_cast<DrawingPlatform&>(*window_).canvas().Settled()));
     }
@@ -206,15 +212,19 @@ int Run(int argc, char** argv) {
     // there then in its second. To play key plans that hold a key from the first frame, the
     // pads plugged in before the game are opened here first: the game then meets them in its
     // first key query. Ctrl-C keeps its effect, as in the game.
-    const bool padsFirst = which != "plug-in";
+    // In the held-at-start case only SDL's joysticks are started, so that the game's own
+    // opening of the controllers, after its first frame, is where it meets the pad, as it
+    // meets a real one there before the game.
+    const bool heldAtStart = which == "held-at-start";
+    const bool padsFirst = which != "plug-in" && !heldAtStart;
     Fingerprinted window(MakeSdlPlatform());  // opened by the game; closed after the pads
     std::vector<std::unique_ptr<VirtualPad>> pads;
-    if (padsFirst) {
+    if (padsFirst || heldAtStart) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        if (SDL_InitSubSystem(heldAtStart ? SDL_INIT_JOYSTICK : SDL_INIT_GAMECONTROLLER) != 0)
             throw TestFailed(std::string("no game controllers: ") + SDL_GetError());
         pads.push_back(PlugIn());
-        pads.push_back(PlugIn());
+        if (padsFirst) pads.push_back(PlugIn());
     }
     std::unique_ptr<OtherProgram> other;  // the window that takes the focus away
 
@@ -228,6 +238,14 @@ int Run(int argc, char** argv) {
     };
     if (which == "shoulders" || which == "record") {
         script = planned("rightshoulder", "leftshoulder");
+    } else if (which == "back-while-shown") {
+        script = [&](size_t f) {
+            pads[0]->Set("rightshoulder", Holds(plan, f, true));
+            pads[0]->Set("leftshoulder", Holds(plan, f, false));
+        };
+        window.beforeShown = [&](size_t f) {
+            if (f + 1 == plan.size()) pads[0]->Set("back", true);
+        };
     } else if (which == "triggers") {
         script = planned("righttrigger", "lefttrigger");
     } else if (which == "dpad") {
@@ -286,6 +304,24 @@ int Run(int argc, char** argv) {
                 pads[0]->Set("dpdown", true);
             }
             if (f == 69) pads[0]->Set("back", true);
+        };
+    } else if (heldAtStart) {
+        // The pad rests on both shoulders before the game starts: both read released. The
+        // right let go at 20 and pressed anew at 30 holds A until 45; the left stays down all
+        // game and never steers; Back at 59.
+        pads[0]->Set("rightshoulder", true);
+        pads[0]->Set("leftshoulder", true);
+        // SDL takes a virtual pad's buttons in at its next reading: read it now, so that the
+        // game finds them down when it opens the pad, as it finds a real pad's.
+        SDL_JoystickUpdate();
+        std::printf("expect - 30|A 15|- 15\n");
+        script = [&](size_t f) {
+            if (f == 0 && SDL_WasInit(SDL_INIT_GAMECONTROLLER))
+                throw TestFailed("the pads were opened before the first frame");
+            if (f == 20) pads[0]->Set("rightshoulder", false);
+            if (f == 30) pads[0]->Set("rightshoulder", true);
+            if (f == 45) pads[0]->Set("rightshoulder", false);
+            if (f == 59) pads[0]->Set("back", true);
         };
     } else {
         std::fprintf(stderr, "pad-play: no case \"%s\"\n", which.c_str());

@@ -33,6 +33,9 @@ SAME_FRAMES = [
     ("triggers", COIN_AND_ESC),
     ("dpad", COIN_AND_ESC),
     ("two-pads", OBSTACLE),
+    # Back pressed while the last frame waits for its time ends the game after that frame,
+    # as Esc pressed then does: the pads are read at Esc's query too.
+    ("back-while-shown", COIN_AND_ESC),
 ]
 # pad-play's scripts of their own: each says which keys the game must read.
 SCRIPTS = [
@@ -40,6 +43,7 @@ SCRIPTS = [
               "one pressed while away reads released after the return"),
     ("unplug", "a pad unplugged while held lets go; the other pad still steers and quits"),
     ("plug-in", "no pads before the first frame; a pad plugged in mid-game steers at once"),
+    ("held-at-start", "buttons held before the game starts read released until pressed anew"),
 ]
 
 

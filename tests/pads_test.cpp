@@ -19,7 +19,7 @@ int Button(std::string_view name) {
 
 // One step of a case: a pad's button down or up, a pad gone, or a change of focus.
 struct Step {
-    enum Kind { Down, Up, Found, Unplug, Lost, Gained } kind;
+    enum Kind { Down, Up, Found, FoundAtStart, Unplug, Lost, Gained } kind;
     int pad = 0;
     std::string_view button = {};
 };
@@ -66,6 +66,21 @@ TEST(Pads, HoldAndPressTheKeysOfTheirButtonsUnderTheKeyboardsFocusRules) {
         {"... and its Back was no press, until pressed anew",
          {{S::Found, 0, "back"}, {S::Down, 0, "back"}, {S::Up, 0, "back"}, {S::Down, 0, "back"}},
          {false, false, 1}},
+        {"a pad there at the start, found holding a button, reads released",
+         {{S::FoundAtStart, 0, "rightshoulder"}, {S::FoundAtStart, 0, "lefttrigger"}},
+         {false, false, 0}},
+        {"... until let go and pressed anew",
+         {{S::FoundAtStart, 0, "rightshoulder"},
+          {S::FoundAtStart, 0, "lefttrigger"},
+          {S::Up, 0, "rightshoulder"},
+          {S::Down, 0, "rightshoulder"}},
+         {true, false, 0}},
+        {"... while a pad plugged in later holds at once",
+         {{S::FoundAtStart, 0, "rightshoulder"}, {S::Found, 1, "dpdown"}},
+         {false, true, 0}},
+        {"Back held from the start is no press of Esc",
+         {{S::FoundAtStart, 0, "back"}, {S::Down, 0, "back"}},
+         {false, false, 0}},
         {"a pad found while away reads released after the return",
          {{S::Lost}, {S::Found, 1, "dpup"}, {S::Gained}},
          {false, false, 0}},
@@ -120,6 +135,9 @@ TEST(Pads, HoldAndPressTheKeysOfTheirButtonsUnderTheKeyboardsFocusRules) {
                     break;
                 case Step::Found:
                     pads.ButtonFoundDown(step.pad, Button(step.button));
+                    break;
+                case Step::FoundAtStart:
+                    pads.ButtonFoundDown(step.pad, Button(step.button), PadsState::Found::kAtStart);
                     break;
                 case Step::Unplug:
                     pads.Removed(step.pad);

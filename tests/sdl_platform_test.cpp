@@ -214,18 +214,21 @@ TEST_F(SdlPads, EachButtonOfTheTableStandsForItsKey) {
     }
 }
 
-// One reading of the pads a frame, at its first held-key query: the frame's A, S and Esc
-// agree.
-TEST_F(SdlPads, AreReadOnceAFrameInItsFirstKeyQuery) {
+// The pads are read at a frame's first held-key query, so that its A and S agree, and again
+// at Esc's query after the frame is shown, so that Back pressed while the frame waited ends
+// the game after it, as Esc pressed then does.
+TEST_F(SdlPads, AreReadAtTheFramesFirstKeyQueryAndAtEscs) {
     VirtualPad pad;
     ASSERT_TRUE(pad.ok()) << pad.error();
     EXPECT_FALSE(Held(kKeyA));
     pad.Set("dpup", true);
+    pad.Set("dpdown", true);
+    EXPECT_FALSE(platform->KeyDown(kKeyS));  // the same frame: the same reading
     pad.Set("back", true);
-    EXPECT_FALSE(platform->KeyDown(kKeyA));  // the same frame
-    EXPECT_EQ(platform->KeyHits(kKeyEsc), 0);
-    EXPECT_TRUE(Held(kKeyA));
+    platform->Flip();
     EXPECT_EQ(platform->KeyHits(kKeyEsc), 1);
+    EXPECT_TRUE(platform->KeyDown(kKeyA));
+    EXPECT_TRUE(platform->KeyDown(kKeyS));
 }
 
 TEST_F(SdlPads, TriggersCountPastHalfTheirTravel) {
