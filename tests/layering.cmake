@@ -4,8 +4,9 @@
 #   game/      the rules, the game's state and loop: levels/ and itself
 #   platform/  the platforms (SDL, web, headless, process): game/, levels/, render/, itself
 #   tools/     orbit-level: any of those, never a program's entry
-#   app/       each program's entry: anything but the benchmarks
-#   bench/     the benchmarks and their generators: anything
+#   editor/    the level editor's module: tools/ and any folder tools/ may include
+#   app/       each program's entry: anything but the editor and the benchmarks
+#   bench/     the benchmarks and their generators: anything but the editor
 # game/ and levels/ build without SDL, so no file there includes it. No two folders include
 # each other.
 #
@@ -17,9 +18,10 @@ set(allowed_render render)
 set(allowed_game game levels)
 set(allowed_platform platform game levels render)
 set(allowed_tools tools platform game levels render)
+set(allowed_editor editor tools platform game levels render)
 set(allowed_app app tools platform game levels render)
 set(allowed_bench bench app tools platform game levels render)
-set(folders levels render game platform tools app bench)
+set(folders levels render game platform tools editor app bench)
 list(JOIN folders "|" folder_names)
 set(failures "")
 foreach(folder ${folders})
@@ -87,5 +89,6 @@ if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")
 endif()
-message("the layering holds: levels < game, render < platform < tools < app < bench; "
-        "no SDL in game/ or levels/; the game's numbers only in game/constants.h")
+message("the layering holds: levels < game, render < platform < tools < app < bench, "
+        "tools < editor; no SDL in game/ or levels/; the game's numbers only in "
+        "game/constants.h")
