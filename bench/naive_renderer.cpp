@@ -1,6 +1,7 @@
 // The comparison: the game's scene as a straightforward SDL2 program would draw it, with
 // SDL_Renderer and ovals made of triangle fans, paced with SDL_Delay to 60 frames per
 // second. It shows the level file given to it for the given number of frames, then exits.
+// It shares only the game's numbers (game/constants.h), none of its code.
 #include <SDL.h>
 
 #include <cmath>
@@ -10,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "game/constants.h"
+
 namespace {
+
+SDL_Color Colour(Rgb c) {
+    return {Uint8(c.red), Uint8(c.green), Uint8(c.blue), 255};
+}
 
 void FillOval(SDL_Renderer* r, float left, float top, float w, float h, SDL_Color c) {
     constexpr int kSegments = 64;
@@ -47,32 +54,38 @@ int main(int argc, char** argv) {
 
     SDL_Init(SDL_INIT_VIDEO);
     SDL_Window* window = SDL_CreateWindow("naive", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          640, 640, SDL_WINDOW_SHOWN);
+                                          kWindowSize, kWindowSize, SDL_WINDOW_SHOWN);
     SDL_Renderer* r = SDL_CreateRenderer(window, -1, 0);
-    float angle = 0, speed = 2;
+    float angle = 0, speed = kStartSpeed;
     Uint64 next = SDL_GetTicks64();
     for (int f = 0; f < frames; ++f) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
         }
-        SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+        const SDL_Color background = Colour(kBackgroundColour);
+        SDL_SetRenderDrawColor(r, background.r, background.g, background.b, 255);
         SDL_RenderClear(r);
-        FillOval(r, 10, 10, 620, 620, {0, 0, 0, 255});
+        FillOval(r, kArenaLeft, kArenaLeft, kArenaSize, kArenaSize, Colour(kArenaColour));
         angle += speed;
-        speed -= 0.001f;
-        const int px = int(320 + std::cos(angle * M_PI / 180) * 15);
-        const int py = int(320 + std::sin(angle * M_PI / 180) * 15);
-        FillOval(r, px - 16, py - 16, 32, 32, {255, 255, 255, 255});
+        speed -= kSpeedLoss;
+        const int px = int(kCentre + std::cos(angle * M_PI / 180) * kStartRadius);
+        const int py = int(kCentre + std::sin(angle * M_PI / 180) * kStartRadius);
+        constexpr int kPlayerHalf = kPlayerSize / 2, kObjectHalf = kObjectSize / 2;
+        FillOval(r, px - kPlayerHalf, py - kPlayerHalf, kPlayerSize, kPlayerSize,
+                 Colour(kPlayerColour));
         for (const Obj& o : objects) {
             if (o.obstacle) {
-                SDL_SetRenderDrawColor(r, 255, 0, 0, 255);
-                const SDL_FRect box{float(o.x - 10), float(o.y - 10), 20, 20};
+                const SDL_Color red = Colour(kObstacleColour);
+                SDL_SetRenderDrawColor(r, red.r, red.g, red.b, 255);
+                const SDL_FRect box{float(o.x - kObjectHalf), float(o.y - kObjectHalf), kObjectSize,
+                                    kObjectSize};
                 SDL_RenderFillRectF(r, &box);
             } else {
-                FillOval(r, o.x - 10, o.y - 10, 20, 20, {255, 255, 0, 255});
+                FillOval(r, o.x - kObjectHalf, o.y - kObjectHalf, kObjectSize, kObjectSize,
+                         Colour(kCoinColour));
             }
         }
-        next += 1000 / 60 + (f % 3 != 0);
+        next += 1000 / kFramesPerSecond + (f % 3 != 0);
         const Uint64 now = SDL_GetTicks64();
         if (next > now)
             SDL_Delay(Uint32(next - now));

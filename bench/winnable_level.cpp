@@ -29,6 +29,12 @@ namespace {
 constexpr int kCoinSpacing = 6;         // pixels between any two coins, at least
 constexpr int kObstacleClearance = 40;  // pixels between an obstacle and the path, at least
 
+// The arena in whole pixels: the box it is inscribed in, its centre and its radius.
+constexpr int kArenaLow = static_cast<int>(kArenaLeft);
+constexpr int kArenaHigh = static_cast<int>(kArenaLeft + kArenaSize);
+constexpr Point kArenaCentre{static_cast<int32_t>(kCentre), static_cast<int32_t>(kCentre)};
+constexpr int64_t kArenaRadius2 = static_cast<int64_t>(kArenaRadius * kArenaRadius);
+
 // A seeded generator whose draws are the same with every standard library (the
 // distributions of <random> are not).
 class Draw {
@@ -120,8 +126,9 @@ int main(int argc, char** argv) {
     const int wanted = coins / 4;
     int obstacles = 0;
     for (int tries = 0; tries < 100000 && obstacles < wanted; ++tries) {
-        const int32_t x = draw.Between(10, 630), y = draw.Between(10, 630);
-        if (Distance2({320, 320}, x, y) > 310 * 310) continue;
+        const int32_t x = draw.Between(kArenaLow, kArenaHigh);
+        const int32_t y = draw.Between(kArenaLow, kArenaHigh);
+        if (Distance2(kArenaCentre, x, y) > kArenaRadius2) continue;
         bool clear = true;
         for (const Point& p : path)
             if (Distance2(p, x, y) < kObstacleClearance * kObstacleClearance) {

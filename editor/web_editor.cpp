@@ -1,4 +1,4 @@
-// The level editor's module in the browser (platform/web/editor.js, editor-worker.js): the
+// The level editor's module in the browser (its page's editor.js and editor-worker.js): the
 // level maker's tools of orbit-level on the game's own core, compiled to WebAssembly. The
 // page holds the objects being edited and hands them over after each edit; everything that
 // decides or draws is here: the level file's bytes and text, reading a file the user opens,

@@ -1,0 +1,64 @@
+// `orbit-level play`: the game on a level maker's levels, with key plans to watch and the keys
+// played to record.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/plan.h"
+#include "tools/command_files.h"
+#include "tools/commands.h"
+#include "tools/play.h"
+#include "tools/reports.h"
+
+int PlayCommand(const Arguments& a) {
+    Level one, two;  // without a second level, the game ends when the first is won
+    if (!LoadLevelArgument(a.paths[0], one)) return 1;
+    if (a.paths.size() == 2 && !LoadLevelArgument(a.paths[1], two)) return 1;
+    // A recording keeps the keys the game's own loop takes, so it plays in this process.
+    if (a.plans.empty() && a.record.empty())
+        return PlayInPrivateFolder(GameBesideThisProgram(), one, two);
+    Plan plan;  // the plans one after the other: the game's frames run on across levels
+    for (const std::string& path : a.plans) {
+        Plan part;
+        if (!LoadPlan(path, part)) return 1;
+        if (part.size() > kLongestPlan - plan.size()) {
+            std::cerr << "orbit-level: the plans are longer than " << kLongestPlan
+                      << " frames, which no game lasts\n";
+            return 1;
+        }
+        plan.insert(plan.end(), part.begin(), part.end());
+    }
+    if (a.record.empty()) return PlayPlan(one, two, plan);
+    // RECORD.1, RECORD.2: the keys of each level reached, each a plan of its own, as solve
+    // writes them. Whether they can be written is told before the game, not after it.
+    std::vector<std::string> inputs = a.paths;
+    inputs.insert(inputs.end(), a.plans.begin(), a.plans.end());
+    std::vector<std::string> outputs;
+    for (size_t level = 0; level < a.paths.size(); ++level)
+        outputs.push_back(a.record + "." + std::to_string(level + 1));
+    if (!CheckOutputs(outputs, inputs)) return 1;
+    std::vector<Plan> played;
+    int signal = 0;
+    const int status = PlayPlan(one, two, plan, &played, &signal);
+    if (status != 0) return status;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t level = 0; level < played.size(); ++level)
+        files.push_back({a.record + "." + std::to_string(level + 1), PlanToText(played[level])});
+    const bool written = WriteOutputs(files, inputs);
+    if (written)
+        for (size_t level = 0; level < played.size(); ++level)
+            std::cout << "the keys of level " << level + 1 << " ("
+                      << Count(played[level].size(), "frame") << ") went to " << files[level].first
+                      << "\n";
+    if (signal != 0) {
+        // The keys are kept: now end as the signal asked.
+        std::cout.flush();
+        std::fflush(stdout);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return written ? 0 : 1;
+}
