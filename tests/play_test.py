@@ -2,6 +2,7 @@
 """`orbit-level play` in a real X server: the game run on a level maker's levels from a private
 folder that is gone on every ending, its exit status passed on, and plans replayed."""
 
+import math
 import os
 import random
 import re
@@ -17,7 +18,8 @@ import unittest
 import Xlib.error
 from Xlib import X
 
-from xharness import RED, YELLOW, Case, OtherWork, colour, find_window, wait_for
+from xharness import (RED, YELLOW, Case, OtherWork, colour, find_window, player_in,
+                      wait_for)
 
 TOOL = os.path.abspath(os.environ.get("ORBIT_LEVEL_BIN", "../build/orbit-level"))
 FRAME_HASHES = os.path.join(os.path.dirname(TOOL), "tests", "frame-hashes")
@@ -304,6 +306,96 @@ class Play(Case):
                     self.assertRegex(f.read(), r"(^|\n)A \d+\n$")  # A held to the end
                 self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith("rec")),
                                  ["rec.1", "rec.2"])  # and no temporary file left
+
+
+    def test_a_recording_writes_what_was_asked_and_only_for_this_game(self):
+        # One level: RECORD.1 alone, whatever stands at RECORD.2 (the game still passes through
+        # the empty level after it). Two levels ended in level 1: RECORD.2 holds no keys, so
+        # that "--plan RECORD.1 --plan RECORD.2" never replays an older game's level 2.
+        self.write("one.txt", START_COIN)
+        self.write("far.txt", FAR_COIN)
+        header = "# orbit key plan: one run a line, A (A held), S (S held) or - (neither)\n"
+        cases = [
+            ("one level, an older rec.2 beside", ["one.txt"], "file", False, "old keys\n"),
+            ("one level, a folder at rec.2", ["one.txt"], "folder", False, None),
+            ("two levels ended in level 1", ["far.txt", "one.txt"], "file", True, header),
+        ]
+        for name, levels, old, esc, rec2 in cases:
+            with self.subTest(name):
+                for stale in ("rec.1", "rec.2"):
+                    path = os.path.join(self.dir, stale)
+                    if os.path.isdir(path):
+                        os.rmdir(path)
+                    elif os.path.exists(path):
+                        os.remove(path)
+                if old == "folder":
+                    os.mkdir(os.path.join(self.dir, "rec.2"))
+                else:
+                    self.write("rec.2", "old keys\n")
+                p = self.start("play", *levels, "--record", "rec")
+                if esc:
+                    self.window(p.pid)
+                    self.server.xdotool("key", "Escape")
+                self.assertEqual(self.finish(p), 0, self.output())
+                said = self.output()
+                self.assertIn("went to rec.1", said)
+                self.assertTrue(os.path.isfile(os.path.join(self.dir, "rec.1")))
+                if rec2 is None:
+                    self.assertTrue(os.path.isdir(os.path.join(self.dir, "rec.2")))
+                else:
+                    with open(os.path.join(self.dir, "rec.2")) as f:
+                        self.assertEqual(f.read(), rec2)
+                if len(levels) == 1:
+                    self.assertNotIn("rec.2", said)
+                else:
+                    self.assertIn("level 2 was not reached: rec.2 holds no keys", said)
+
+    def test_keys_that_cannot_be_written_are_printed(self):
+        # Under a limit on a file's size rec.2 cannot be written after the game: rec.1 is
+        # written all the same, and level 2's keys are printed as a plan, to be saved by hand.
+        self.write("one.txt", START_COIN)
+        self.write("far.txt", FAR_COIN)
+        header = "# orbit key plan: one run a line, A (A held), S (S held) or - (neither)\n"
+        room = len(header) + len("- 1\n")  # rec.1 fits, to the byte; rec.2 cannot
+
+        def limits():
+            no_core_files()
+            resource.setrlimit(resource.RLIMIT_FSIZE, (room, room))
+
+        env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
+        env.update(DISPLAY=self.server.name, TMPDIR=self.tmp)
+        # Standard output a pipe: the limit on a file's size is not a pipe's.
+        p = subprocess.Popen([TOOL, "play", "one.txt", "far.txt", "--record", "rec"],
+                             cwd=self.dir, env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, start_new_session=True,
+                             preexec_fn=limits)
+        self.addCleanup(self.stop, p)
+        w = self.window(p.pid)
+
+        def ten_frames_into_level_2():
+            # At two degrees a frame, 40 degrees round from the start is some 20 frames: rec.2
+            # then takes more room than rec.1.
+            try:
+                at = player_in(self.grab(w))
+            except Xlib.error.XError:
+                return None
+            return at is not None and abs(math.degrees(math.atan2(at[1], at[0]))) > 40
+
+        wait_for(ten_frames_into_level_2, 15, "the disc 40 degrees round")
+        self.server.xdotool("key", "Escape")
+        said, _ = p.communicate(timeout=15)
+        self.assertEqual(p.returncode, 1, said)
+        ended = re.search(r"the game ended in frame (\d+), in level 2: Esc was pressed", said)
+        self.assertTrue(ended, said)
+        level2 = int(ended.group(1)) - 1
+        self.assertIn("the keys of level 1 (1 frame) went to rec.1", said)
+        self.assertIn("cannot write rec.2: File too large", said)
+        self.assertIn(f"the keys of level 2 ({level2} frames), which could not be written to "
+                      f"rec.2, follow as a plan:\n{header}- {level2}\n", said)
+        with open(os.path.join(self.dir, "rec.1")) as f:
+            self.assertEqual(f.read(), header + "- 1\n")
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith("rec")),
+                         ["rec.1"])  # and no temporary file left
 
 
 if __name__ == "__main__":

@@ -32,8 +32,10 @@ int PlayCommand(const Arguments& a) {
         plan.insert(plan.end(), part.begin(), part.end());
     }
     if (a.record.empty()) return PlayPlan(one, two, plan);
-    // RECORD.1, RECORD.2: the keys of each level reached, each a plan of its own, as solve
-    // writes them. Whether they can be written is told before the game, not after it.
+    // RECORD.1 and, with two levels, RECORD.2: the keys of each level, each a plan of its own,
+    // as solve writes them; a level never reached gets a plan of no keys, so that the files
+    // always replay the game just played, never an older one's. Whether they can be written
+    // is told before the game, not after it.
     std::vector<std::string> inputs = a.paths;
     inputs.insert(inputs.end(), a.plans.begin(), a.plans.end());
     std::vector<std::string> outputs;
@@ -44,15 +46,29 @@ int PlayCommand(const Arguments& a) {
     int signal = 0;
     const int status = PlayPlan(one, two, plan, &played, &signal);
     if (status != 0) return status;
-    std::vector<std::pair<std::string, std::string>> files;
-    for (size_t level = 0; level < played.size(); ++level)
-        files.push_back({a.record + "." + std::to_string(level + 1), PlanToText(played[level])});
-    const bool written = WriteOutputs(files, inputs);
-    if (written)
-        for (size_t level = 0; level < played.size(); ++level)
-            std::cout << "the keys of level " << level + 1 << " ("
-                      << Count(played[level].size(), "frame") << ") went to " << files[level].first
-                      << "\n";
+    // Each file is written on its own: one that cannot be written (a full disk, a limit on
+    // a file's size) loses none of the others, and its keys are printed instead.
+    bool written = true;
+    for (size_t level = 0; level < outputs.size(); ++level) {
+        const bool reached = level < played.size();
+        const Plan keys = reached ? played[level] : Plan{};
+        const std::string text = PlanToText(keys);
+        const std::string name = "level " + std::to_string(level + 1);
+        if (WriteOutput(outputs[level], text, inputs)) {
+            if (reached)
+                std::cout << "the keys of " << name << " (" << Count(keys.size(), "frame")
+                          << ") went to " << outputs[level] << "\n";
+            else
+                std::cout << name << " was not reached: " << outputs[level]
+                          << " holds no keys\n";
+        } else {
+            written = false;
+            std::cout << "the keys of " << name << " (" << Count(keys.size(), "frame")
+                      << "), which could not be written to " << outputs[level]
+                      << ", follow as a plan:\n"
+                      << text;
+        }
+    }
     if (signal != 0) {
         // The keys are kept: now end as the signal asked.
         std::cout.flush();
