@@ -59,8 +59,7 @@ int PlayCommand(const Arguments& a) {
                 std::cout << "the keys of " << name << " (" << Count(keys.size(), "frame")
                           << ") went to " << outputs[level] << "\n";
             else
-                std::cout << name << " was not reached: " << outputs[level]
-                          << " holds no keys\n";
+                std::cout << name << " was not reached: " << outputs[level] << " holds no keys\n";
         } else {
             written = false;
             std::cout << "the keys of " << name << " (" << Count(keys.size(), "frame")
