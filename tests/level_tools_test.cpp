@@ -160,6 +160,8 @@ TEST(LevelBytes, TextsAreToldFromLevelFilesWhateverTheirSize) {
     std::string marked(LevelFileSize(255, 254), '\0');
     marked[0] = '\xFF', marked[1] = '\xFE';
     const uintmax_t mib = kMostTextBytes;
+    // The most a level file holds: 255 coins and 255 obstacles, all at (0, 0).
+    const std::string full = "\xFF\xFF" + std::string(kLargestLevelFile - 2, '\0');
     const std::string packFirst = "reads as a level text; pack it into a level file first";
     const struct {
         const char* what;
@@ -177,6 +179,12 @@ TEST(LevelBytes, TextsAreToldFromLevelFilesWhateverTheirSize) {
          "has 3 bytes after its last entry"},
         {"a marked level file, then bytes", false, marked + "\n", marked.size() + 1, true,
          "has 1 bytes after its last entry"},
+        // Bytes after a full level file: counted where all of them were read (a pipe read
+        // to its end), else more than those read (a stream cut after a byte more).
+        {"a full level file, then 1000 bytes", false, full + std::string(1000, '\7'),
+         full.size() + 1000, true, "f has 1000 bytes after its last entry"},
+        {"a full level file, then a stream", false, full + "\7", kSizeUnknown, true,
+         "f has more than 1 bytes after its last entry"},
         {"a level file, then 2 MiB", true, file + std::string(mib - file.size(), '\0'),
          file.size() + 2 * mib, true, "has 2097152 bytes after its last entry"},
         {"a level text of 2 MiB", true, "coin 320 100\n" + std::string(mib - 13, '#'), 2 * mib,

@@ -103,6 +103,17 @@ class OrbitLevel(Folder):
         self.assertEqual((r.returncode, r.stdout), (0, "obstacle 1 2\n"))
         self.assertIn("3 bytes after its last entry", r.stderr)
 
+    def test_bytes_after_a_full_level_through_a_pipe_are_counted(self):
+        # A pipe has no size: the bytes after a level file of 255 coins and 255 obstacles are
+        # counted as they are read, not said to be "more than 0".
+        full = bytes([255, 255]) + bytes(4 * 510)
+        for after, said in ((1000, "has 1000 bytes"), (3 << 20, "has more than 1046534 bytes")):
+            with self.subTest(after=after):
+                r = subprocess.run([TOOL, "check", "/dev/stdin"], input=full + b"\7" * after,
+                                   capture_output=True, timeout=60, cwd=self.dir)
+                self.assertIn(f"warning: /dev/stdin {said} after its last entry; the game "
+                              "ignores them\n", r.stderr.decode())
+
     def test_check(self):
         self.tool("pack", self.write("bad.txt", "coin 1000 1000\nobstacle 334 320\n"), "bad")
         r = self.tool("check", "bad")
@@ -166,7 +177,7 @@ class HostileInputs(OrbitLevel):
             (("render", "dir", "x.png"), 1, "orbit-level: cannot read dir: Is a directory"),
             (("solve", "dir"), 1, "orbit-level: cannot read dir: Is a directory"),
             (("dump", "/dev/zero"), 0,
-             "warning: /dev/zero has more than 2040 bytes after its last entry"),
+             "warning: /dev/zero has more than 1048574 bytes after its last entry"),
             (("dump", "huge"), 0, "warning: huge has 3221225470 bytes after its last entry"),
             (("solve", "text.txt"), 1, "text.txt reads as a level text; pack it into a level "
                                        "file first"),

@@ -653,9 +653,10 @@ test("a level file beside the editor that never ends", async () => {
   await page.waitForFunction(() => window.editor);
   await page.evaluate(() => window.editor.ready);
   assert.deepEqual(await bytesOf(page, 1), first);
+  // It reads a byte past the largest level file, to know that there is more.
   const largest = 2 + 4 * (255 + 255);
   assert.equal(await textOf(page, "message"),
-               `warning: 1 has more than ${largest - first.length} bytes after its last entry; the game ignores them\n`);
+               `warning: 1 has more than ${largest + 1 - first.length} bytes after its last entry; the game ignores them\n`);
   await page.close();
   await endless.stop();
 });
