@@ -710,10 +710,11 @@ class LevelMakersLoop(Folder):
     def test_solve_of_two_levels_plans_the_whole_game(self):
         # Each level's part replays to its win in the frames claimed, level 2's from where
         # the output says level 1 leaves the player; the game is never longer than level
-        # 1's shortest plan followed by level 2's shortest from where that one ends.
+        # 1's shortest plan followed by level 2's shortest from where that one ends. With no
+        # time limit: a busy machine would otherwise end the proof early.
         for start in ((), ("--angle", "77.5", "--radius", "-40")):
             with self.subTest(start=start):
-                r = self.tool("solve", *SHIPPED, *start, "--plan-out", "game")
+                r = self.tool("solve", *SHIPPED, *start, "--time-limit", "0", "--plan-out", "game")
                 self.assertEqual((r.returncode, r.stderr), (0, ""))
                 won = [int(f) for f in re.findall(r"^.*/[12]: won in frame (\d+)", r.stdout, re.M)]
                 self.assertEqual(len(won), 2, r.stdout)
@@ -732,9 +733,10 @@ class LevelMakersLoop(Folder):
                     self.assertEqual(replay.stdout.splitlines()[0],
                                      f"the level is won in frame {frames}")
 
-                first = self.tool("solve", SHIPPED[0], *start)
+                first = self.tool("solve", SHIPPED[0], *start, "--time-limit", "0")
                 angle, radius = re.search(r"--angle (\S+) --radius (\S+)", first.stdout).groups()
-                second = self.tool("solve", SHIPPED[1], "--angle", angle, "--radius", radius)
+                second = self.tool("solve", SHIPPED[1], "--angle", angle, "--radius", radius,
+                                   "--time-limit", "0")
                 chained = [int(f) for f in
                            re.findall(r": won in frame (\d+)", first.stdout + second.stdout)]
                 self.assertLessEqual(sum(won), sum(chained))
