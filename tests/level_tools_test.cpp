@@ -585,6 +585,20 @@ TEST(Solve, EveryBoundEndsTheSearch) {
     }
 }
 
+// The memory bound holds the game's search to all it holds: its ways of playing, each level
+// laid out, the reach tables, and the way back to the start from every frame. From this start
+// the shipped game's search grows past 150 MiB before it ends.
+TEST(SolveGame, TheMemoryBoundCountsAllTheSearchHolds) {
+    if (kSanitized) GTEST_SKIP() << "the whole shipped game: too slow under the sanitizers";
+    SolveOptions options;
+    options.angle = 77.5f;
+    options.radius = -40;
+    options.maxMemory = size_t{150} << 20;
+    const GameResult r = SolveGame(Shipped(1), Shipped(2), options);
+    EXPECT_EQ(r.limit, SolveResult::Memory);
+    EXPECT_TRUE(r.status == SolveResult::GaveUp || (r.status == SolveResult::Won && !r.proven));
+}
+
 // The game's plan played by the game itself: level 1 is won in the last frame of its part,
 // level 2 in the last frame of the whole; and each part alone from the start the answer
 // gives it, as `render --plan` plays it.
@@ -697,6 +711,13 @@ TEST(SolveGame, NoPlanSaysWhy) {
     const Point first = PlayerPosition(4.0f, kStartRadius);
     const std::string onTheStart =
         "obstacle " + std::to_string(first.x) + " " + std::to_string(first.y) + "\n";
+    // The first and last frames in which the plain search wins level 1 of a case below.
+    std::pair<size_t, size_t> walledWins{0, 0};
+    PlainSearch(Text("coin 320 200\n"), 0.0f, {kStartRadius}, 0, [&](size_t frame, int32_t) {
+        if (walledWins.first == 0) walledWins.first = frame;
+        walledWins.second = frame;
+        return true;
+    });
     struct Case {
         const char* one;
         std::string two;
@@ -716,6 +737,14 @@ TEST(SolveGame, NoPlanSaysWhy) {
          "coin 320 100\nobstacle 310 100\nobstacle 330 100\nobstacle 320 90\nobstacle 320 110\n",
          {"1: can be won only in frame 1",
           "2: no plan after any way of winning 1: no way of playing touches coin 1 at (320, 100) "
+          "without touching an obstacle before the level times out"}},
+        // Level 1 won in many frames, each a start of level 2 of its own: the range said is
+        // the plain search's (frames 134 to 1546).
+        {"coin 320 200\n",
+         "coin 320 40\nobstacle 310 40\nobstacle 330 40\nobstacle 320 30\nobstacle 320 50\n",
+         {"1: can be won in frames " + std::to_string(walledWins.first) + " to " +
+              std::to_string(walledWins.second),
+          "2: no plan after any way of winning 1: no way of playing touches coin 1 at (320, 40) "
           "without touching an obstacle before the level times out"}},
         {"coin 520 320\n",
          "coin 1000 1000\n",
