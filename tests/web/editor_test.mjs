@@ -13,9 +13,9 @@ import fs from "node:fs";
 import zlib from "node:zlib";
 import os from "node:os";
 import path from "node:path";
-import { launchChromium } from "./chromium.mjs";
+import { closeBrowsers, launchChromium } from "./chromium.mjs";
 import { measureOtherWork, whenIdle } from "./other_work.mjs";
-import { serveFolder } from "./serve.mjs";
+import { serveFolder, stopServers } from "./serve.mjs";
 import { b64, linkFragment } from "./shared_link.mjs";
 
 const WEB = path.resolve(process.env.ORBIT_PLAYERS_WEB_DIR ?? "build-web/web");
@@ -36,9 +36,11 @@ before(async () => {
   browser = await launchChromium();
 });
 
+// Whatever a failing test left open (a server it had not stopped yet) is closed too: open, it
+// would keep the run from ever ending.
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  await closeBrowsers();
+  await stopServers();
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 

@@ -15,9 +15,9 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { launchChromium } from "./chromium.mjs";
+import { closeBrowsers, launchChromium } from "./chromium.mjs";
 import { MOST_OTHER_WORK, measureOtherWork, whenIdle } from "./other_work.mjs";
-import { MIME, serveFolder } from "./serve.mjs";
+import { MIME, serveFolder, stopServers } from "./serve.mjs";
 import { b64, linkFragment } from "./shared_link.mjs";
 
 const WEB = path.resolve(process.env.ORBIT_WEB_DIR ?? "build-web/test");
@@ -92,8 +92,12 @@ before(async () => {
   browser = await launchChromium();
 });
 
+// Whatever a failing test left open (a browser of its own, a server it had not stopped yet)
+// is closed too: open, it would keep the run from ever ending.
 after(async () => {
-  await browser?.close();
+  await closeBrowsers();
+  await stopServers();
+  server?.closeAllConnections();
   server?.close();
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
