@@ -677,6 +677,34 @@ describe("beside the game", () => {
     assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
     await page.close();
   });
+
+  // A full level file (255 coins, 255 obstacles) and 1000 bytes more beside the page: the
+  // game's worker keeps a byte past the level for the editor to tell there was more, so the
+  // editor warns of the bytes after it with the worker as without.
+  test("the bytes after a full level file are warned of through the game's service worker", async () => {
+    const dir = fs.mkdtempSync(path.join(root, "full-"));
+    for (const file of fs.readdirSync(WEB)) fs.copyFileSync(path.join(WEB, file), path.join(dir, file));
+    const full = Buffer.concat([Buffer.from([255, 255]), Buffer.alloc(4 * 510), Buffer.alloc(1000, 7)]);
+    fs.writeFileSync(path.join(dir, "1"), full);
+    const site = await serveFolder(dir);
+    const page = await browser.newPage();
+    const editorSays = async () => {
+      await page.goto(`${site.url}editor.html`);
+      await page.waitForFunction(() => window.editor, { timeout: 10000 });
+      await page.evaluate(() => window.editor.ready);
+      return textOf(page, "message");
+    };
+    const without = await editorSays();
+    assert.match(without, /^warning: 1 has more than \d+ bytes after its last entry/);
+    await page.goto(`${site.url}index.html`);
+    await page.waitForFunction(() => window.orbit);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const through = await editorSays();
+    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
+    assert.equal(through, without);
+    await page.close();
+    await site.stop();
+  });
 });
 
 if (FIGURES) {
