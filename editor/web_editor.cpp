@@ -128,8 +128,7 @@ EMSCRIPTEN_KEEPALIVE int editor_open(int level, const char* name, const uint8_t*
     const std::string given(data, data + size);
     const uintmax_t whole = total < 0 ? kSizeUnknown : static_cast<uintmax_t>(total);
     const bool read = textToo ? ReadLevelOrText(name, given, whole, Edited(level), errors, warnings)
-                              : ReadLevelBytes(name, given.substr(0, kLargestLevelFile), whole,
-                                               Edited(level), errors, warnings);
+                              : ReadLevelBytes(name, given, whole, Edited(level), errors, warnings);
     Said(read ? warnings : errors);
     return read ? 0 : -1;
 }

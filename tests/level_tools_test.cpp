@@ -160,6 +160,8 @@ TEST(LevelBytes, TextsAreToldFromLevelFilesWhateverTheirSize) {
     std::string marked(LevelFileSize(255, 254), '\0');
     marked[0] = '\xFF', marked[1] = '\xFE';
     const uintmax_t mib = kMostTextBytes;
+    // The most a level file holds: 255 coins and 255 obstacles, all at (0, 0).
+    const std::string full = "\xFF\xFF" + std::string(kLargestLevelFile - 2, '\0');
     const std::string packFirst = "reads as a level text; pack it into a level file first";
     const struct {
         const char* what;
@@ -177,6 +179,12 @@ TEST(LevelBytes, TextsAreToldFromLevelFilesWhateverTheirSize) {
          "has 3 bytes after its last entry"},
         {"a marked level file, then bytes", false, marked + "\n", marked.size() + 1, true,
          "has 1 bytes after its last entry"},
+        // Bytes after a full level file: counted where all of them were read (a pipe read
+        // to its end), else more than those read (a stream cut after a byte more).
+        {"a full level file, then 1000 bytes", false, full + std::string(1000, '\7'),
+         full.size() + 1000, true, "f has 1000 bytes after its last entry"},
+        {"a full level file, then a stream", false, full + "\7", kSizeUnknown, true,
+         "f has more than 1 bytes after its last entry"},
         {"a level file, then 2 MiB", true, file + std::string(mib - file.size(), '\0'),
          file.size() + 2 * mib, true, "has 2097152 bytes after its last entry"},
         {"a level text of 2 MiB", true, "coin 320 100\n" + std::string(mib - 13, '#'), 2 * mib,
@@ -577,6 +585,20 @@ TEST(Solve, EveryBoundEndsTheSearch) {
     }
 }
 
+// The memory bound holds the game's search to all it holds: its ways of playing, each level
+// laid out, the reach tables, and the way back to the start from every frame. From this start
+// the shipped game's search grows past 150 MiB before it ends.
+TEST(SolveGame, TheMemoryBoundCountsAllTheSearchHolds) {
+    if (kSanitized) GTEST_SKIP() << "the whole shipped game: too slow under the sanitizers";
+    SolveOptions options;
+    options.angle = 77.5f;
+    options.radius = -40;
+    options.maxMemory = size_t{150} << 20;
+    const GameResult r = SolveGame(Shipped(1), Shipped(2), options);
+    EXPECT_EQ(r.limit, SolveResult::Memory);
+    EXPECT_TRUE(r.status == SolveResult::GaveUp || (r.status == SolveResult::Won && !r.proven));
+}
+
 // The game's plan played by the game itself: level 1 is won in the last frame of its part,
 // level 2 in the last frame of the whole; and each part alone from the start the answer
 // gives it, as `render --plan` plays it.
@@ -689,6 +711,13 @@ TEST(SolveGame, NoPlanSaysWhy) {
     const Point first = PlayerPosition(4.0f, kStartRadius);
     const std::string onTheStart =
         "obstacle " + std::to_string(first.x) + " " + std::to_string(first.y) + "\n";
+    // The first and last frames in which the plain search wins level 1 of a case below.
+    std::pair<size_t, size_t> walledWins{0, 0};
+    PlainSearch(Text("coin 320 200\n"), 0.0f, {kStartRadius}, 0, [&](size_t frame, int32_t) {
+        if (walledWins.first == 0) walledWins.first = frame;
+        walledWins.second = frame;
+        return true;
+    });
     struct Case {
         const char* one;
         std::string two;
@@ -708,6 +737,14 @@ TEST(SolveGame, NoPlanSaysWhy) {
          "coin 320 100\nobstacle 310 100\nobstacle 330 100\nobstacle 320 90\nobstacle 320 110\n",
          {"1: can be won only in frame 1",
           "2: no plan after any way of winning 1: no way of playing touches coin 1 at (320, 100) "
+          "without touching an obstacle before the level times out"}},
+        // Level 1 won in many frames, each a start of level 2 of its own: the range said is
+        // the plain search's (frames 134 to 1546).
+        {"coin 320 200\n",
+         "coin 320 40\nobstacle 310 40\nobstacle 330 40\nobstacle 320 30\nobstacle 320 50\n",
+         {"1: can be won in frames " + std::to_string(walledWins.first) + " to " +
+              std::to_string(walledWins.second),
+          "2: no plan after any way of winning 1: no way of playing touches coin 1 at (320, 40) "
           "without touching an obstacle before the level times out"}},
         {"coin 520 320\n",
          "coin 1000 1000\n",

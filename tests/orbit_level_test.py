@@ -103,6 +103,17 @@ class OrbitLevel(Folder):
         self.assertEqual((r.returncode, r.stdout), (0, "obstacle 1 2\n"))
         self.assertIn("3 bytes after its last entry", r.stderr)
 
+    def test_bytes_after_a_full_level_through_a_pipe_are_counted(self):
+        # A pipe has no size: the bytes after a level file of 255 coins and 255 obstacles are
+        # counted as they are read, not said to be "more than 0".
+        full = bytes([255, 255]) + bytes(4 * 510)
+        for after, said in ((1000, "has 1000 bytes"), (3 << 20, "has more than 1046534 bytes")):
+            with self.subTest(after=after):
+                r = subprocess.run([TOOL, "check", "/dev/stdin"], input=full + b"\7" * after,
+                                   capture_output=True, timeout=60, cwd=self.dir)
+                self.assertIn(f"warning: /dev/stdin {said} after its last entry; the game "
+                              "ignores them\n", r.stderr.decode())
+
     def test_check(self):
         self.tool("pack", self.write("bad.txt", "coin 1000 1000\nobstacle 334 320\n"), "bad")
         r = self.tool("check", "bad")
@@ -166,7 +177,7 @@ class HostileInputs(OrbitLevel):
             (("render", "dir", "x.png"), 1, "orbit-level: cannot read dir: Is a directory"),
             (("solve", "dir"), 1, "orbit-level: cannot read dir: Is a directory"),
             (("dump", "/dev/zero"), 0,
-             "warning: /dev/zero has more than 2040 bytes after its last entry"),
+             "warning: /dev/zero has more than 1048574 bytes after its last entry"),
             (("dump", "huge"), 0, "warning: huge has 3221225470 bytes after its last entry"),
             (("solve", "text.txt"), 1, "text.txt reads as a level text; pack it into a level "
                                        "file first"),
@@ -577,22 +588,38 @@ class BigLevels(Folder):
         self.assertRegex(seen.encode(), progress)
         self.assertTrue(out.startswith("s60: "), out)
 
-    def test_an_ignored_sigint_stays_ignored(self):
-        # A script's background job starts with SIGINT ignored: the search runs on to its
-        # own limit.
-        p = subprocess.Popen([TOOL, "solve", "s60", "--time-limit", "3"], cwd=self.dir,
-                             stdout=subprocess.PIPE, text=True,
-                             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
-        try:
-            time.sleep(1)
-            p.send_signal(signal.SIGINT)
-            out, _ = p.communicate(timeout=60)
-        finally:
-            p.kill()
-            p.wait()
-        self.assertIn(p.returncode, (0, 4), out)
-        self.assertIn("the time limit ran out", out)
-        self.assertNotIn("stopped", out)
+    def test_ignored_signals_stay_ignored(self):
+        # A script's background job starts with SIGINT ignored, nohup with SIGHUP: the search
+        # runs on to its own limit, also once its plan files have been checked (which sets up
+        # the clean-up of their temporary files on those signals), and writes them.
+        self.tool("pack", self.write("near.txt", "coin 334 320\n"), "near")
+        cases = [
+            (("s60", "--time-limit", "3"), (signal.SIGINT,), []),
+            (("near", "s40", "--time-limit", "3", "--plan-out", "p"),
+             (signal.SIGINT, signal.SIGHUP), ["p.1", "p.2"]),
+        ]
+        for args, ignored, written in cases:
+            with self.subTest(args):
+                def ignore():
+                    for sig in ignored:
+                        signal.signal(sig, signal.SIG_IGN)
+
+                p = subprocess.Popen([TOOL, "solve", *args], cwd=self.dir,
+                                     stdout=subprocess.PIPE, text=True, preexec_fn=ignore)
+                try:
+                    wait_for_cpu(p.pid, 0.3)  # in the search, its outputs checked
+                    for sig in ignored:
+                        p.send_signal(sig)
+                    out, _ = p.communicate(timeout=60)
+                finally:
+                    p.kill()
+                    p.wait()
+                self.assertIn(p.returncode, (0, 4) if not written else (0,), out)
+                self.assertNotIn("stopped", out)
+                if not written:
+                    self.assertIn("the time limit ran out", out)
+                for name in written:
+                    self.assertTrue(os.path.exists(self.path(name)), self.listing())
 
     def test_plan_files_are_written_all_or_none(self):
         # When PLAN.2 cannot be written, PLAN.1 stays as the user had it: a file, or a
@@ -671,6 +698,7 @@ class TheLargestLevels(Folder):
             with self.subTest(args):
                 other_work = OtherWork()
                 began = time.monotonic()
+                used = resource.getrusage(resource.RUSAGE_CHILDREN)
                 p = subprocess.Popen([TOOL, "solve", *args], cwd=self.dir,
                                      stdout=subprocess.PIPE, text=True)
                 try:
@@ -683,11 +711,18 @@ class TheLargestLevels(Folder):
                     p.kill()
                     p.wait()
                 late = time.monotonic() - began - limit
+                ended = resource.getrusage(resource.RUSAGE_CHILDREN)
+                cpu = (ended.ru_utime - used.ru_utime) + (ended.ru_stime - used.ru_stime)
                 self.assertIn(p.returncode, (0, 4), out)
                 said = "the time limit ran out" if limit else "stopped"
                 self.assertIn(said, out)
                 print(f"\n{' '.join(args)}: answered {late:.2f} s past the "
-                      f"{'limit' if limit else 'signal'}", file=sys.stderr)
+                      f"{'limit' if limit else 'signal'}, {cpu:.2f} s of processor time",
+                      file=sys.stderr)
+                # The search runs on one thread: by the limit it has used no more processor
+                # time than the limit (by the signal, the 0.2 s waited for), however busy the
+                # machine. What it uses past that is work it did not stop for.
+                self.assertLess(cpu - (limit or 0.2), 0.4, out)
                 if other_work.free():
                     self.assertLess(late, 0.5, out)
 
@@ -699,10 +734,11 @@ class LevelMakersLoop(Folder):
     def test_solve_of_two_levels_plans_the_whole_game(self):
         # Each level's part replays to its win in the frames claimed, level 2's from where
         # the output says level 1 leaves the player; the game is never longer than level
-        # 1's shortest plan followed by level 2's shortest from where that one ends.
+        # 1's shortest plan followed by level 2's shortest from where that one ends. With no
+        # time limit: a busy machine would otherwise end the proof early.
         for start in ((), ("--angle", "77.5", "--radius", "-40")):
             with self.subTest(start=start):
-                r = self.tool("solve", *SHIPPED, *start, "--plan-out", "game")
+                r = self.tool("solve", *SHIPPED, *start, "--time-limit", "0", "--plan-out", "game")
                 self.assertEqual((r.returncode, r.stderr), (0, ""))
                 won = [int(f) for f in re.findall(r"^.*/[12]: won in frame (\d+)", r.stdout, re.M)]
                 self.assertEqual(len(won), 2, r.stdout)
@@ -721,13 +757,34 @@ class LevelMakersLoop(Folder):
                     self.assertEqual(replay.stdout.splitlines()[0],
                                      f"the level is won in frame {frames}")
 
-                first = self.tool("solve", SHIPPED[0], *start)
+                first = self.tool("solve", SHIPPED[0], *start, "--time-limit", "0")
                 angle, radius = re.search(r"--angle (\S+) --radius (\S+)", first.stdout).groups()
-                second = self.tool("solve", SHIPPED[1], "--angle", angle, "--radius", radius)
+                second = self.tool("solve", SHIPPED[1], "--angle", angle, "--radius", radius,
+                                   "--time-limit", "0")
                 chained = [int(f) for f in
                            re.findall(r": won in frame (\d+)", first.stdout + second.stdout)]
                 self.assertLessEqual(sum(won), sum(chained))
                 self.assertNotIn("game", sorted(os.listdir(self.dir)))
+
+    def test_the_bound_on_states_holds_over_the_whole_game(self):
+        # The bound counts the states of every part of the game's search: level 1's, level 2's
+        # from where level 1's plan ends, and the game's. Reached, the plan known is said not
+        # proven shortest (the game's fewest frames are 1565, which its search proves past
+        # 3,000,000 states), or the search gives up with none.
+        cases = [
+            (200_000, 4, r"^the game: gave up: the bound on states was reached after (\d+) states"),
+            (3_000_000, 0, r"^the game: won in frame \d+ \((\d+) states, [0-9.]+ s\), "
+                           r"not proven shortest: the bound on states was reached$"),
+        ]
+        for bound, status, line in cases:
+            with self.subTest(bound=bound):
+                r = self.tool("solve", *SHIPPED, "--max-states", str(bound), "--time-limit", "0")
+                self.assertEqual(r.returncode, status, r.stdout)
+                said = re.search(line, r.stdout, re.M)
+                self.assertIsNotNone(said, r.stdout)
+                # Stopped after the frame that passed the bound.
+                self.assertGreater(int(said.group(1)), bound)
+                self.assertLess(int(said.group(1)), bound + 20_000, r.stdout)
 
     def test_solve_of_two_levels_writes_no_plan_unless_both_are_won(self):
         self.tool("pack", self.write("near.txt", "coin 334 320\n"), "near")

@@ -46,15 +46,22 @@ class Play(Case):
             f.write(text)
         return name
 
-    def start(self, *args, tool=TOOL):
-        """orbit-level in a session of its own, as a terminal would run it."""
+    def start(self, *args, tool=TOOL, ignored=()):
+        """orbit-level in a session of its own, as a terminal would run it; with the signals
+        `ignored` ignored, as nohup or a script's background job starts it."""
         env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
         env.update(DISPLAY=self.server.name, TMPDIR=self.tmp)
         self.out = open(os.path.join(self.dir, "out"), "w+")
         self.addCleanup(self.out.close)
+
+        def prepare():
+            no_core_files()
+            for sig in ignored:
+                signal.signal(sig, signal.SIG_IGN)
+
         p = subprocess.Popen([tool, *args], cwd=self.dir, env=env, stdout=self.out,
                              stderr=subprocess.STDOUT, start_new_session=True,
-                             preexec_fn=no_core_files)
+                             preexec_fn=prepare)
         self.addCleanup(self.stop, p)
         return p
 
@@ -306,6 +313,23 @@ class Play(Case):
                     self.assertRegex(f.read(), r"(^|\n)A \d+\n$")  # A held to the end
                 self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith("rec")),
                                  ["rec.1", "rec.2"])  # and no temporary file left
+
+    def test_a_recording_under_nohup_plays_on_after_sighup(self):
+        # nohup starts the program with SIGHUP ignored: a closed terminal's SIGHUP neither
+        # stops the recording nor ends the game; Esc does, and the keys are kept.
+        self.write("one.txt", START_COIN)
+        self.write("far.txt", FAR_COIN)
+        p = self.start("play", "one.txt", "far.txt", "--record", "rec", ignored=(signal.SIGHUP,))
+        self.window(p.pid)
+        os.kill(p.pid, signal.SIGHUP)
+        time.sleep(0.5)
+        self.assertIsNone(p.poll(), self.output())
+        self.server.xdotool("key", "Escape")
+        self.assertEqual(self.finish(p), 0, self.output())
+        played = self.output()
+        self.assertIn("the game ended in frame ", played)
+        self.assertIn("in level 2: Esc was pressed", played)
+        self.assertIn("the keys of level 1 (1 frame) went to rec.1", played)
 
 
     def test_a_recording_writes_what_was_asked_and_only_for_this_game(self):

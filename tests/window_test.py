@@ -549,14 +549,20 @@ class KeysAtTheReturnOfTheFocus(Case):
         self.server.focus(g.window())
 
     def test_a_press_just_after_the_focus_returns_counts(self):
-        g = hold_away(self, "b")  # the focus is elsewhere; A is up
-        with suspended(g):
-            self.give_focus(g)
-            g.key("keydown", "a")
-        try:
-            wait_for(lambda: (g.distance() or 0) > 60, 5, "the player to move outward")
-        finally:
-            g.key("keyup", "a")
+        # Whatever is held through the return: B, whose bit of the keymap is in another byte
+        # than A's, or S, whose bit is the one after A's in the same byte (keycodes 38, 39).
+        for held in ("b", "s"):
+            with self.subTest(held=held):
+                g = hold_away(self, held)  # the focus is elsewhere; A is up
+                with suspended(g):
+                    self.give_focus(g)
+                    g.key("keydown", "a")
+                try:
+                    wait_for(lambda: (g.distance() or 0) > 60, 5, "the player to move outward")
+                finally:
+                    g.key("keyup", "a")
+                    g.key("keyup", held)
+                    g.close()
 
     def test_a_key_held_through_and_pressed_anew_within_a_frame_counts(self):
         # Let go and pressed again before X starts repeating it: the game is told of no

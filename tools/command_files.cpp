@@ -41,10 +41,11 @@ bool LoadLevel(const std::string& path, size_t limit, LevelReader read, Level& l
 
 }  // namespace
 
-// Reads a level file, no more of it than a level can hold; reports a problem and returns
-// false when it cannot.
+// Reads a level file; reports a problem and returns false when it cannot. Of a file with no
+// size (a pipe) up to a level text's worth is read, so that the bytes after the level are
+// counted, not only said to be there.
 bool LoadLevelFile(const std::string& path, Level& level) {
-    return LoadLevel(path, kLargestLevelFile, ReadLevelBytes, level);
+    return LoadLevel(path, kMostTextBytes, ReadLevelBytes, level);
 }
 
 namespace {

@@ -18,8 +18,8 @@ bool CannotRead(const std::string& path, const std::string& reason);
 // Reads a text file (a level text, a plan) of at most 1 MiB; `what` names it in a message.
 bool ReadText(const std::string& path, std::string& text, const char* what);
 
-// Reads a level file, no more of it than a level can hold; warns of bytes after its last
-// entry, and says so when the file reads as a level text instead.
+// Reads a level file; warns of bytes after its last entry (of a pipe, counted up to a level
+// text's worth), and says so when the file reads as a level text instead.
 bool LoadLevelFile(const std::string& path, Level& level);
 
 // Reads a key plan file.

@@ -32,10 +32,12 @@ bool ReadLevelBytes(const std::string& name, const std::string& bytes, uintmax_t
     // read as text are taken for the text they are.
     const std::string packFirst =
         "orbit-level: " + name + " reads as a level text; pack it into a level file first\n";
-    const bool text = !bytes.empty() && IsLevelText(bytes);
+    // The first level file's worth is the level; what follows it only counts.
+    const std::string first = bytes.substr(0, kLargestLevelFile);
+    const bool text = !first.empty() && IsLevelText(first);
     size_t trailing = 0;
     try {
-        level = DecodeLevel(std::vector<uint8_t>(bytes.begin(), bytes.end()), &trailing);
+        level = DecodeLevel(std::vector<uint8_t>(first.begin(), first.end()), &trailing);
     } catch (const LevelFileError& e) {
         errors = "orbit-level: " + name + " " + e.what() + "\n";
         if (text) errors += packFirst;
@@ -48,10 +50,12 @@ bool ReadLevelBytes(const std::string& name, const std::string& bytes, uintmax_t
         errors = packFirst;
         return false;
     }
-    // The bytes past what was read count too: the file's size tells, where it has one.
-    const size_t used = bytes.size() - trailing;
+    // The bytes past what was read count too: the file's size tells, where it has one;
+    // otherwise there are more than those given after the entries (a pipe, a server's
+    // stream), which is what can truly be said.
+    const size_t used = first.size() - trailing;
     if (size == kSizeUnknown)
-        warnings = "warning: " + name + " has more than " + std::to_string(trailing) +
+        warnings = "warning: " + name + " has more than " + std::to_string(bytes.size() - used) +
                    " bytes after its last entry; the game ignores them\n";
     else if (size > used)
         warnings = "warning: " + name + " has " + std::to_string(size - used) +
@@ -63,9 +67,7 @@ bool ReadLevelOrText(const std::string& name, const std::string& bytes, uintmax_
                      Level& level, std::string& errors, std::string& warnings) {
     // A level file followed by many bytes is still a level file, read as every command
     // reads one; only a text is bounded by what a text may hold.
-    if (!IsLevelText(bytes))
-        return ReadLevelBytes(name, bytes.substr(0, kLargestLevelFile), size, level, errors,
-                              warnings);
+    if (!IsLevelText(bytes)) return ReadLevelBytes(name, bytes, size, level, errors, warnings);
     if (size > kMostTextBytes) {
         errors = "orbit-level: cannot read " + name +
                  ": larger than 1 MiB, too large for a level text\n";

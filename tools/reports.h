@@ -26,8 +26,9 @@ std::string CheckReport(const std::string& name, const Level& level,
 // pack's report of a fault in the level text called `name`: "NAME:LINE: problem".
 std::string LevelTextProblem(const std::string& name, const LevelTextError& e);
 
-// A level file's bytes read as orbit-level reads them: `bytes` holds at most a whole level
-// file's worth, `size` is the whole file's size (kSizeUnknown: more than `bytes`, how many not
+// A level file's bytes read as orbit-level reads them: `bytes` holds the first bytes of the
+// file (the level is read from the first level file's worth of them; those after it are only
+// counted), `size` is the whole file's size (kSizeUnknown: more than `bytes`, how many not
 // known). On success the level is set and `warnings` tells of bytes after the last entry; on
 // failure `errors` tells why (too short; and that it reads as a level text when it does), and
 // the level is left as it was. Each text is whole lines.

@@ -2,7 +2,23 @@
 // the background that could take the machine's time or slow a page behind another.
 import puppeteer from "puppeteer-core";
 
-export function launchChromium() {
+// Every browser launched and not yet closed: one left open by a failing test (its process and
+// its connection) would keep node, and the whole run, from ever ending. The suites' `after`
+// closes them all (closeBrowsers).
+const launched = new Set();
+
+export async function closeBrowsers() {
+  await Promise.all([...launched].map((b) => b.close().catch(() => b.process()?.kill("SIGKILL"))));
+}
+
+export async function launchChromium() {
+  const browser = await launchHeadless();
+  launched.add(browser);
+  browser.once("disconnected", () => launched.delete(browser));
+  return browser;
+}
+
+function launchHeadless() {
   return puppeteer.launch({
     executablePath: "/usr/bin/chromium",
     headless: true,

@@ -13,9 +13,9 @@ import fs from "node:fs";
 import zlib from "node:zlib";
 import os from "node:os";
 import path from "node:path";
-import { launchChromium } from "./chromium.mjs";
+import { closeBrowsers, launchChromium } from "./chromium.mjs";
 import { measureOtherWork, whenIdle } from "./other_work.mjs";
-import { serveFolder } from "./serve.mjs";
+import { serveFolder, stopServers } from "./serve.mjs";
 import { b64, linkFragment } from "./shared_link.mjs";
 
 const WEB = path.resolve(process.env.ORBIT_PLAYERS_WEB_DIR ?? "build-web/web");
@@ -36,9 +36,11 @@ before(async () => {
   browser = await launchChromium();
 });
 
+// Whatever a failing test left open (a server it had not stopped yet) is closed too: open, it
+// would keep the run from ever ending.
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  await closeBrowsers();
+  await stopServers();
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 
@@ -653,9 +655,10 @@ test("a level file beside the editor that never ends", async () => {
   await page.waitForFunction(() => window.editor);
   await page.evaluate(() => window.editor.ready);
   assert.deepEqual(await bytesOf(page, 1), first);
+  // It reads a byte past the largest level file, to know that there is more.
   const largest = 2 + 4 * (255 + 255);
   assert.equal(await textOf(page, "message"),
-               `warning: 1 has more than ${largest - first.length} bytes after its last entry; the game ignores them\n`);
+               `warning: 1 has more than ${largest + 1 - first.length} bytes after its last entry; the game ignores them\n`);
   await page.close();
   await endless.stop();
 });
@@ -673,6 +676,34 @@ describe("beside the game", () => {
     assert.deepEqual(await bytesOf(page, 1), shipped(1));
     assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
     await page.close();
+  });
+
+  // A full level file (255 coins, 255 obstacles) and 1000 bytes more beside the page: the
+  // game's worker keeps a byte past the level for the editor to tell there was more, so the
+  // editor warns of the bytes after it with the worker as without.
+  test("the bytes after a full level file are warned of through the game's service worker", async () => {
+    const dir = fs.mkdtempSync(path.join(root, "full-"));
+    for (const file of fs.readdirSync(WEB)) fs.copyFileSync(path.join(WEB, file), path.join(dir, file));
+    const full = Buffer.concat([Buffer.from([255, 255]), Buffer.alloc(4 * 510), Buffer.alloc(1000, 7)]);
+    fs.writeFileSync(path.join(dir, "1"), full);
+    const site = await serveFolder(dir);
+    const page = await browser.newPage();
+    const editorSays = async () => {
+      await page.goto(`${site.url}editor.html`);
+      await page.waitForFunction(() => window.editor, { timeout: 10000 });
+      await page.evaluate(() => window.editor.ready);
+      return textOf(page, "message");
+    };
+    const without = await editorSays();
+    assert.match(without, /^warning: 1 has more than \d+ bytes after its last entry/);
+    await page.goto(`${site.url}index.html`);
+    await page.waitForFunction(() => window.orbit);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const through = await editorSays();
+    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
+    assert.equal(through, without);
+    await page.close();
+    await site.stop();
   });
 });
 

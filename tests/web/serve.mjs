@@ -6,6 +6,15 @@ import path from "node:path";
 export const MIME = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                       ".webmanifest": "application/manifest+json", ".png": "image/png" };
 
+// Every server started and not yet stopped: a test that fails before it stops its own server
+// leaves it listening, and a listening server (or an endless file's timer) keeps node, and so
+// the whole run, from ever ending. The suites' `after` stops them all (stopServers).
+const running = new Set();
+
+export async function stopServers() {
+  await Promise.all([...running].map((s) => s.stop()));
+}
+
 // A folder's files (a folder's path is its index.html; anything else, or outside it, is 404),
 // on a port of its own (0: any free one), to be stopped and started again on the same port.
 // `endless`: paths answered with the bytes given and then zeros for as long as anyone reads, as
@@ -31,12 +40,15 @@ export async function serveFolder(dir, port = 0, endless = new Map()) {
     res.end(fs.readFileSync(file));
   });
   await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
-  return {
+  const served = {
     url: `http://127.0.0.1:${server.address().port}/`,
     port: server.address().port,
     stop: () => new Promise((resolve) => {
+      running.delete(served);
       server.closeAllConnections();
-      server.close(resolve);
+      server.close(() => resolve());
     }),
   };
+  running.add(served);
+  return served;
 }

@@ -15,9 +15,9 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { launchChromium } from "./chromium.mjs";
+import { closeBrowsers, launchChromium } from "./chromium.mjs";
 import { MOST_OTHER_WORK, measureOtherWork, whenIdle } from "./other_work.mjs";
-import { MIME, serveFolder } from "./serve.mjs";
+import { MIME, serveFolder, stopServers } from "./serve.mjs";
 import { b64, linkFragment } from "./shared_link.mjs";
 
 const WEB = path.resolve(process.env.ORBIT_WEB_DIR ?? "build-web/test");
@@ -92,8 +92,12 @@ before(async () => {
   browser = await launchChromium();
 });
 
+// Whatever a failing test left open (a browser of its own, a server it had not stopped yet)
+// is closed too: open, it would keep the run from ever ending.
 after(async () => {
-  await browser?.close();
+  await closeBrowsers();
+  await stopServers();
+  server?.closeAllConnections();
   server?.close();
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
@@ -856,6 +860,22 @@ describe("a controller holds the keys as the keyboard does", () => {
 // After the end, Start or the south face button plays again; a press, not a button already
 // down when the game ended, nor one held through a return of the focus.
 describe("a controller plays again", () => {
+  // Chromium makes a pad known only at its first press: one that arrives after a game ended
+  // by Esc, with no pad known then, still plays again with its Start.
+  test("a pad first known after the end", async () => {
+    const page = await open(site("pad-again-new", { 1: FAR_COIN, 2: FAR_COIN }));
+    const pad = (op, ...args) => page.evaluate((o, a) => window.orbit.gamepads[o](...a), op, args);
+    await waitFrames(page, 5);
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => window.orbit.state.ending !== null, { timeout: 10000 });
+    await pad("connect", 0);
+    await settle(page);
+    await pad("press", 0, PAD.start);
+    await page.waitForFunction(() => window.orbit.state.ending === null, { timeout: 10000 });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   for (const [name, button] of [["Start", PAD.start], ["the south face button", PAD.south]]) {
     test(name, async () => {
       const page = await open(site(`pad-again-${button}`, { 1: FAR_COIN, 2: FAR_COIN }));
@@ -1077,24 +1097,26 @@ describe("the service worker", () => {
   });
 
   // Two copies of the game on one site, of two builds: each one's worker drops only its own
-  // old caches, so both play offline.
-  test("copies of the game in two folders of one site each play offline", async () => {
-    const dir = fs.mkdtempSync(path.join(root, "copies-"));
-    const copies = ["old", "new"];
-    for (const copy of copies) pageBuild(path.join(dir, copy), copy);
-    const server = await serveFolder(dir);
-    for (const copy of copies) {
-      const page = await open(`${server.url}${copy}/`);
-      await page.evaluate(() => navigator.serviceWorker.ready);
-      await page.close();
-    }
-    await server.stop();
-    for (const copy of copies) {
-      const page = await open(`${server.url}${copy}/`);
-      assert.deepEqual(await builds(page), [copy, copy]);
-      await page.close();
-    }
-  });
+  // old caches, so both play offline. Also where one copy's folder is inside the other's (the
+  // names of its caches begin with the other's scope), the inner one visited first.
+  for (const copies of [["old", "new"], ["game/beta", "game"]]) {
+    test(`copies of the game in two folders of one site each play offline: ${copies.join(", ")}`, async () => {
+      const dir = fs.mkdtempSync(path.join(root, "copies-"));
+      for (const copy of [...copies].sort()) pageBuild(path.join(dir, copy), copy);
+      const server = await serveFolder(dir);
+      for (const copy of copies) {
+        const page = await open(`${server.url}${copy}/`);
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await page.close();
+      }
+      await server.stop();
+      for (const copy of copies) {
+        const page = await open(`${server.url}${copy}/`);
+        assert.deepEqual(await builds(page), [copy, copy]);
+        await page.close();
+      }
+    });
+  }
 
   // A level file that never ends, once the worker is installed: the worker reads no more of
   // it than the page keeps, and the game starts as on a first visit.
