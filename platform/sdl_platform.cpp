@@ -10,6 +10,9 @@
 #ifdef _WIN32
 #include <windows.h>  // GetAsyncKeyState
 #endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND) && defined(__unix__)
+#include <dlfcn.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -141,17 +144,21 @@ bool X11Available() {
     return false;
 }
 
-#ifdef SDL_VIDEO_DRIVER_X11
-using X11Display = Display;
-
-// Losing the X connection (the server went away) is the end of the game: Xlib's own handler
-// would print its text and exit with status 1. The connection is gone, so nothing more is
-// sent to it; the process ends at once with the game's own message.
-int DisplayLost(Display* display) {
-    const char* name = display ? DisplayString(display) : "";
+// Losing the display (the X server or the Wayland compositor went away) is the end of the
+// game. The connection is gone, so nothing more is sent to it: the process ends at once with
+// the game's own message.
+[[noreturn]] void EndForLostDisplay(const char* name) {
     std::fprintf(stderr, "orbit lost its display \"%s\"\n", name ? name : "");
     std::fflush(stderr);
     std::_Exit(255);
+}
+
+#ifdef SDL_VIDEO_DRIVER_X11
+using X11Display = Display;
+
+// Xlib's own handler would print its text and exit with status 1.
+int DisplayLost(Display* display) {
+    EndForLostDisplay(display ? DisplayString(display) : "");
 }
 
 X11Display* X11ConnectionOf(SDL_Window* window) {
@@ -167,6 +174,41 @@ X11Display* X11ConnectionOf(SDL_Window*) {
     return nullptr;
 }
 #endif
+
+// The Wayland connection behind the window, with libwayland's own test of it. When the
+// compositor goes away SDL carries on quietly (its events simply stop coming) and the game
+// would play on unseen until its time ran out; libwayland marks the connection failed once
+// the compositor has closed it, and that ends the game as a lost X server does. libwayland
+// is loaded by SDL, and only on Wayland: it is looked up in what SDL loaded, not linked.
+class WaylandConnection {
+  public:
+    WaylandConnection() = default;
+#if defined(SDL_VIDEO_DRIVER_WAYLAND) && defined(__unix__)
+    explicit WaylandConnection(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return;
+        void* library = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!library) return;
+        error_ = reinterpret_cast<int (*)(wl_display*)>(dlsym(library, "wl_display_get_error"));
+        dlclose(library);  // SDL keeps it loaded while its video runs
+        if (error_) display_ = info.info.wl.display;
+    }
+    // Ends the game when the compositor has gone.
+    void EndIfLost() const {
+        if (!display_ || error_(display_) == 0) return;
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        EndForLostDisplay(name && *name ? name : "wayland-0");
+    }
+
+  private:
+    wl_display* display_ = nullptr;
+    int (*error_)(wl_display*) = nullptr;
+#else
+    explicit WaylandConnection(SDL_Window*) {}
+    void EndIfLost() const {}
+#endif
+};
 
 // Room kept for the way out. Closing the window and the display still takes memory: the X
 // library allocates a record for each request that waits for a reply (destroying the window
@@ -257,6 +299,7 @@ class SdlPlatform : public DrawingPlatform {
         // middle. The events read meanwhile stay queued for the first key query.
         WaitForFrame(window_);
         x11_ = X11ConnectionOf(window_);
+        wayland_ = WaylandConnection(window_);
         centre_ = CentreOn(SDL_GetWindowDisplayIndex(window_), width, height);
         SDL_SetWindowPosition(window_, centre_.x, centre_.y);
         SDL_RaiseWindow(window_);
@@ -618,6 +661,7 @@ class SdlPlatform : public DrawingPlatform {
                     break;
             }
         }
+        wayland_.EndIfLost();
     }
 
     // Where the client area's corner goes for it to sit in the middle of the display: half
@@ -633,6 +677,7 @@ class SdlPlatform : public DrawingPlatform {
 
     ExitReserve exitReserve_;    // given back first when the platform closes
     X11Display* x11_ = nullptr;  // the X connection, when the window is on X11
+    WaylandConnection wayland_;  // the compositor's, when the window is on Wayland
     bool keymapDue_ = false;     // the focus came back; the keymap sent with it is still to come
     bool initialised_ = false;
     SDL_Window* window_ = nullptr;

@@ -636,51 +636,65 @@ class Wayland(unittest.TestCase):
             raise unittest.SkipTest("weston is not installed: no Wayland compositor to play on")
         cls.server = XServer(1000, 800)
         cls.runtime = tempfile.mkdtemp(prefix="orbit-wayland-")  # private, as Wayland wants
-        log_path = os.path.join(cls.runtime, "weston.log")
+        cls.weston = None
+        try:
+            cls.weston, cls.output = cls.start_weston(cls.SOCKET)
+        except unittest.SkipTest:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def start_weston(cls, socket, seen=()):
+        """A weston on `socket` and its output window, not one of the windows `seen`."""
+        log_path = os.path.join(cls.runtime, socket + ".log")
         env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
         env.update(DISPLAY=cls.server.name, XDG_RUNTIME_DIR=cls.runtime)
         with open(log_path, "wb") as log:
-            cls.weston = subprocess.Popen(
-                ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={cls.SOCKET}",
+            weston = subprocess.Popen(
+                ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={socket}",
                  "--idle-time=0", "--width=1000", "--height=760"],
                 env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         try:
-            cls.output = wait_for(lambda: cls.weston.poll() is None and cls.weston_window(), 20,
-                                  "weston's window")
+            output = wait_for(lambda: weston.poll() is None and cls.weston_window(socket, seen),
+                              20, "weston's window")
         except AssertionError:
             with open(log_path, "rb") as f:
                 said = f.read().decode(errors="replace").strip().splitlines()[-3:]
-            cls.tearDownClass()
+            if weston.poll() is None:
+                xharness.terminate(weston)
             raise unittest.SkipTest(f"weston cannot start on this machine: {said}")
+        return weston, output
 
     @classmethod
     def tearDownClass(cls):
-        if cls.weston.poll() is None:
+        if cls.weston and cls.weston.poll() is None:
             xharness.terminate(cls.weston)
         cls.server.close()
         shutil.rmtree(cls.runtime, ignore_errors=True)
 
     @classmethod
-    def weston_window(cls):
+    def weston_window(cls, socket, seen=()):
         """Weston's output window, once shown, with its socket ready."""
-        if not os.path.exists(os.path.join(cls.runtime, cls.SOCKET)):
+        if not os.path.exists(os.path.join(cls.runtime, socket)):
             return None
         for w in cls.server.root.query_tree().children:
             try:
                 if "Weston Compositor" in (w.get_wm_class() or ()) and \
-                        w.get_attributes().map_state == X.IsViewable:
+                        w.get_attributes().map_state == X.IsViewable and \
+                        w.id not in [s.id for s in seen]:
                     return w
             except Exception:  # gone meanwhile
                 continue
         return None
 
-    def play(self, levels, **env):
+    def play(self, levels, socket=None, **env):
         """The game on the compositor, told of it by the environment plus `env`."""
         d = game_folder(levels, "orbit-wayland-")
         self.addCleanup(shutil.rmtree, d, True)
         game_env = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-        game_env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.SOCKET, **env)
+        game_env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=socket or self.SOCKET,
+                        **env)
         err = open(os.path.join(d, "stderr"), "wb")
         self.addCleanup(err.close)
         p = subprocess.Popen([os.path.join(d, os.path.basename(ORBIT))], cwd=d, env=game_env,
@@ -694,11 +708,12 @@ class Wayland(unittest.TestCase):
         p.stderr_path = err.name
         return p
 
-    def frame(self):
+    def frame(self, output=None):
         """The game's 640 x 640 frame as weston shows it ([y, x] of (r, g, b)), or None: found
         by its white margins, the rows and columns above, below and beside the arena."""
-        g = self.output.get_geometry()
-        raw = self.output.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data
+        output = output or self.output
+        g = output.get_geometry()
+        raw = output.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data
         img = np.frombuffer(raw, dtype=np.uint8).reshape(g.height, g.width, 4)[:, :, 2::-1]
         white = np.all(img == WHITE, axis=2)
         rows = np.flatnonzero(white.sum(axis=1) >= 600)
@@ -755,6 +770,27 @@ class Wayland(unittest.TestCase):
         self.keys_to_weston(("keyup", "a"), ("key", "Escape"))
         self.assertEqual(p.wait(10), 0)
         self.check_stderr(p)
+
+    def test_the_compositor_going_away_ends_the_game_at_once(self):
+        # As a lost X server does: the game's own words and status 255, not a game played on
+        # unseen until its time runs out. A weston of its own, so the others' stays.
+        socket = "orbit-wayland-lost"
+        weston, output = self.start_weston(socket, seen=(self.output,))
+        self.addCleanup(lambda: weston.poll() is None and xharness.terminate(weston))
+        p = self.play({"1": FAR_COIN}, socket=socket)
+        wait_for(lambda: p.poll() is not None or self.frame(output) is not None, 15,
+                 "the game's first frames in weston's window")
+        self.assertIsNone(p.poll(), "the game ended at once")
+        weston.kill()
+        weston.wait()
+        try:
+            status = p.wait(5)
+        except subprocess.TimeoutExpired:
+            self.fail("the game plays on 5 s after its compositor went away")
+        self.assertEqual(status, 255)
+        with open(p.stderr_path, "rb") as f:
+            self.assertEqual(f.read().splitlines()[-1],
+                             b'orbit lost its display "%s"' % socket.encode())
 
 
 def screenshot(out):
