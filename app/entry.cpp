@@ -14,12 +14,16 @@
 namespace {
 
 int Play(const std::string& folder) {
-    std::string startError;
+    // A failed start is put into words while the window is still open, when memory may be
+    // what ran out: in a buffer held from the start, so that saying so allocates nothing (a
+    // handler whose allocation failed would end the game in std::terminate).
+    char startError[8192] = "";
     {
-        GameState state;
-        DiskLevelFiles files;
-        std::unique_ptr<Platform> platform = MakeSdlPlatform();
+        std::unique_ptr<Platform> platform;
         try {
+            platform = MakeSdlPlatform();
+            GameState state;
+            DiskLevelFiles files;
             LiveInput keyboard;
             RunGame(state, *platform, files, keyboard, [&] { TraceStage("playing"); });
             return 0;
@@ -27,12 +31,13 @@ int Play(const std::string& folder) {
             std::fputs(e.what(), stderr);  // the error's own text, with no line end
             return kErrorStatus;
         } catch (const LevelOpenError& e) {
-            startError = std::string(e.what()) + " (in " + folder + ")";
+            std::snprintf(startError, sizeof startError, "%s (in %s)", e.what(), folder.c_str());
         } catch (const WindowError& e) {
-            startError = e.what();
+            std::snprintf(startError, sizeof startError, "%s", e.what());
         } catch (const std::bad_alloc&) {
             // Short of memory (a tight address-space limit): the frames' buffers, most likely.
-            startError = "Cannot run the game: not enough memory";
+            std::snprintf(startError, sizeof startError, "%s",
+                          "Cannot run the game: not enough memory");
         }
     }  // the window is closed and the display released here, on every ending
     // Told once the window has gone, so that a message box does not sit on a dead game.
