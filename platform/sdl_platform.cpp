@@ -8,7 +8,7 @@
 #include <X11/keysym.h>
 #endif
 #ifdef _WIN32
-#include <windows.h>  // GetAsyncKeyState
+#include <windows.h>  // GetAsyncKeyState, GetKeyState
 #endif
 #if defined(SDL_VIDEO_DRIVER_WAYLAND) && defined(__unix__)
 #include <dlfcn.h>
@@ -523,14 +523,28 @@ class SdlPlatform : public DrawingPlatform {
     // as a new press. On X the keys are judged by the keymap the server sends with the focus
     // (KeymapNotify follows FocusIn): as they were at the change of focus, not as they are
     // when the game next asks, so that a key pressed after the return counts whenever the
-    // game takes the events in. Elsewhere the window system is asked now.
+    // game takes the events in. On Windows likewise: by the thread's own key state
+    // (GetKeyState), which follows the messages SDL has taken in, not the keyboard as it is
+    // now. A key it says is down was down at the return, or was pressed in a message taken in
+    // since, and such a press waits in SDL's queue as a press of its own (not a repeat): that
+    // key is not held through, and its press counts.
     void MarkKeysHeldThrough() {
         if (x11_) {
             keymapDue_ = true;
             return;
         }
-        for (auto [code, down] : KeysDownNow())
-            if (down) keys_.HeldThroughFocusChange(code);
+#ifdef _WIN32
+        SDL_Event later[64];
+        const int n = SDL_PeepEvents(later, 64, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+        for (const GameKey& k : kGameKeys) {
+            if ((GetKeyState(k.code) & 0x8000) == 0) continue;
+            bool pressedSince = false;
+            for (int i = 0; i < n; ++i)
+                if (!later[i].key.repeat && GameKeyCode(later[i].key.keysym.sym) == k.code)
+                    pressedSince = true;
+            if (!pressedSince) keys_.HeldThroughFocusChange(k.code);
+        }
+#endif
     }
 
     // A key held through a change of focus and let go since: SDL drops that release (it

@@ -44,7 +44,11 @@ from scripted_games import plan_runs, plan_text, scripted_games  # noqa: E402,F4
 from xharness import EMPTY, EOL, FAR_COIN, Case, level, wait_for  # noqa: E402
 # The window suite, run here against orbit.exe; the classes below replace the cases that
 # differ on Windows.
-from window_test import Endings, Picture, Steering, Window  # noqa: E402,F401
+# The focus cases too: on Windows the keys held through a change of focus are asked of the
+# system (GetAsyncKeyState) as the game takes the event in, not as the focus came back; the
+# game is stopped while the focus returns and the keys change, as on X.
+from window_test import (  # noqa: E402,F401
+    Endings, KeysAtTheReturnOfTheFocus, Picture, Steering, Window)
 
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
