@@ -44,11 +44,7 @@ from scripted_games import plan_runs, plan_text, scripted_games  # noqa: E402,F4
 from xharness import EMPTY, EOL, FAR_COIN, Case, level, wait_for  # noqa: E402
 # The window suite, run here against orbit.exe; the classes below replace the cases that
 # differ on Windows.
-# The focus cases too: on Windows the keys held through a change of focus are asked of the
-# system (GetAsyncKeyState) as the game takes the event in, not as the focus came back; the
-# game is stopped while the focus returns and the keys change, as on X.
-from window_test import (  # noqa: E402,F401
-    Endings, KeysAtTheReturnOfTheFocus, Picture, Steering, Window)
+from window_test import Endings, Picture, Steering, Window  # noqa: E402,F401
 
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -71,9 +67,9 @@ class Wine:
 
     @classmethod
     def stop(cls):
-        if cls.bound:
-            subprocess.run(["wineserver", "-k"], timeout=60, **QUIET)
-            subprocess.run(["wineserver", "-w"], timeout=60, **QUIET)
+        # Also a server that a Wine program started for itself while none was bound.
+        subprocess.run(["wineserver", "-k"], timeout=60, **QUIET)
+        subprocess.run(["wineserver", "-w"], timeout=60, **QUIET)
         cls.bound = ()
 
 
@@ -379,6 +375,18 @@ class TimerResolution(Case):
                 self.assertEqual(len(creates), 1, names)
                 made_before = [c for c, _ in calls[:creates[0]]].count(b"user32.CreateWindowExW")
                 self.assertIn((b"user32.DestroyWindow", rets[made_before]), calls)
+
+
+class KeysAtTheReturnOfTheFocus(window_test.KeysAtTheReturnOfTheFocus):
+    """The focus cases of window_test.py: the game is stopped while the focus comes back and
+    the keys change, then takes it all in at once; on Windows the keys held through are read
+    from the system's own key state."""
+
+    def setUp(self):
+        # A case that starts an X server of its own leaves Wine bound to none when it closes
+        # it: the server of the class again.
+        Wine.serve(self.server.name)
+        super().setUp()
 
 
 class StartUp(Case):
