@@ -319,9 +319,10 @@
   // the game's keys with the buttons of the game's table (the module's, platform/gamepad.h:
   // shoulders, triggers past half their travel and the D-pad's up and down steer, Back quits),
   // each button a holder of its key as a finger is. The pads are read when the game asks for
-  // a key (the module calls readGamepads, A then S, then Esc's presses), so a button is held
-  // exactly as a key is; a button that goes down is a press, so Back's press quits as Esc's.
-  // While the page has no focus or is hidden the pads steer nothing, and a button down at a
+  // a key (the module calls readGamepads at A's query, for A and S, and at Esc's, once the
+  // frame is presented), so a button is held exactly as a key is; a button that goes down is
+  // a press, so Back's press quits as Esc's, pressed while the frame waits for its deadline
+  // too. While the page has no focus or is hidden the pads steer nothing, and a button down at a
   // change of focus reads released until it is let go and pressed anew, as a key does. A pad
   // that goes away lets go of what it held. With no pad connected nothing is read.
   let buttonTable = null; // [{ button: index in the standard mapping, code: the game's key }]

@@ -896,6 +896,42 @@ describe("a controller plays again", () => {
   }
 });
 
+// Esc, or Back on a controller, pressed while a frame waits for its deadline (the game has
+// read that frame's A and S): the game ends right after that frame is shown, as the desktop's
+// run of the plan ends, with Esc pressed before its last frame.
+describe("Esc or Back pressed while a frame waits to be shown", () => {
+  const levels = { 1: FAR_COIN, 2: FAR_COIN };
+  const runs = [["A", 20], ["-", 10]];
+  for (const by of ["Esc", "Back"]) {
+    test(`${by} ends the game after that frame`, async () => {
+      const page = await open(site(`while-shown-${by}`, levels) + "?step");
+      await page.evaluate(() => window.orbit.gamepads.connect(0));
+      await page.keyboard.down("a");
+      const hashes = await page.evaluate(() => window.orbit.step(20));
+      await page.keyboard.up("a");
+      hashes.push(...(await page.evaluate(() => window.orbit.step(9))));
+      // The next frame is played; the key or button goes down as it is presented.
+      await page.evaluate((by, back) => {
+        const m = window.orbit.state.module;
+        const present = m._orbit_present;
+        m._orbit_present = () => {
+          m._orbit_present = present;
+          if (by === "Esc") document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", code: "Escape" }));
+          else window.orbit.gamepads.press(0, back);
+          return present();
+        };
+      }, by, PAD.back);
+      hashes.push(...(await page.evaluate(() => window.orbit.step(5))));
+      const want = desktopFrames(levels, runs);
+      assert.equal(await page.evaluate(() => window.orbit.state.ending), want.ending);
+      assert.equal(hashes.length, want.hashes.length, "frames shown before the end");
+      assert.deepEqual(hashes, want.hashes);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
 // --- the page on screens of every shape ---
 
 describe("the arena fits the screen", () => {
