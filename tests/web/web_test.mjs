@@ -896,6 +896,37 @@ describe("a controller plays again", () => {
   }
 });
 
+// Browsers show a pad to a page only once one of its buttons is pressed there: a pad the page
+// meets after the end, by a press of Start or the south face button, plays again at that very
+// press, whether another pad was connected already or none.
+describe("a pad the page meets after the end plays again at its first press", () => {
+  const cases = [
+    ["Start, no pad connected before", [], PAD.start],
+    ["the south face button, another pad connected before", [1], PAD.south],
+  ];
+  for (const [name, before, button] of cases) {
+    test(name, async () => {
+      const page = await open(site(`pad-first-press-${button}`, { 1: FAR_COIN, 2: FAR_COIN }));
+      const pad = (op, ...args) => page.evaluate((o, a) => window.orbit.gamepads[o](...a), op, args);
+      for (const index of before) await pad("connect", index);
+      await waitFrames(page, 5);
+      await page.keyboard.press("Escape");
+      await page.waitForFunction(() => window.orbit.state.ending !== null, { timeout: 10000 });
+      assert.equal(await page.evaluate(() => window.orbit.state.ending), "quit");
+      await settle(page);
+      const shown = await framesShown(page);
+      await pad("connect", 0, "standard", { [button]: 1 });
+      for (let i = 0; i < 3; ++i) await settle(page);
+      assert.equal(await page.evaluate(() => window.orbit.state.ending), null, "the first press did not play again");
+      await waitFrames(page, 5);
+      assert.ok((await framesShown(page)) > shown);
+      assert.equal(await page.$eval("#again", (b) => b.hidden), true);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
 // Esc, or Back on a controller, pressed while a frame waits for its deadline (the game has
 // read that frame's A and S): the game ends right after that frame is shown, as the desktop's
 // run of the plan ends, with Esc pressed before its last frame.
