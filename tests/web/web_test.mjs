@@ -1185,6 +1185,81 @@ describe("the service worker", () => {
   });
 });
 
+// A static host of `dir` that answers for its folder as `folder` says: 404 (object storage,
+// with no page for a folder), 301 or 302 (sent on to index.html), or 200 (its index.html);
+// and for index.html as `index` says: 200, or 301 (sent on to the folder).
+async function staticHost(dir, folder, index = 200) {
+  const host = http.createServer((req, res) => {
+    const where = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    const answer = { "/": folder, "/index.html": index }[where] ?? 200;
+    if (answer !== 200) {
+      const to = where === "/" ? "/index.html" : "/";
+      res.writeHead(answer, answer === 404 ? {} : { Location: to });
+      return res.end();
+    }
+    const file = path.join(dir, where === "/" ? "index.html" : where);
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404);
+      return res.end();
+    }
+    res.writeHead(200, { "Content-Type": MIME[path.extname(file)] ?? "application/octet-stream" });
+    res.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => host.listen(0, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${host.address().port}/`,
+    stop: () => new Promise((resolve) => {
+      host.closeAllConnections();
+      host.close(resolve);
+    }),
+  };
+}
+
+// Hosts that have no page for the game's folder, or send it on to index.html: the installed
+// app's start opens the game, and after one visit every later one opens it, online and off.
+describe("static hosts of every kind", () => {
+  const cases = [
+    ["no page for the folder (404)", 404, 200, "index.html"],
+    ["the folder sent on to index.html (301)", 301, 200, ""],
+    ["the folder sent on to index.html (302)", 302, 200, ""],
+    ["index.html sent on to the folder (301)", 200, 301, ""],
+  ];
+  for (const [name, folder, index, first] of cases) {
+    test(name, async (t) => {
+      const dir = fs.mkdtempSync(path.join(root, `host-${folder}-${index}-`));
+      pageBuild(dir, "kept");
+      const host = await staticHost(dir, folder, index);
+      t.after(host.stop); // a failed case leaves nothing listening
+      // The installed app's start, as a new player's browser opens it.
+      const manifest = JSON.parse(fs.readFileSync(path.join(dir, "orbit.webmanifest"), "utf8"));
+      const start = new URL(manifest.start_url, new URL("orbit.webmanifest", host.url)).href;
+      const context = await browser.createBrowserContext();
+      t.after(() => context.close());
+      const fresh = await context.newPage();
+      const answer = await fresh.goto(start);
+      assert.equal(answer.status(), 200, `the start_url ${start}`);
+      await started(fresh);
+
+      const page = await open(host.url + first);
+      t.after(() => page.close());
+      const worker = await page.evaluate(() => Promise.race([
+        navigator.serviceWorker.ready.then(() => true),
+        new Promise((resolve) => setTimeout(() => resolve(false), 15000))]));
+      assert.ok(worker, "no service worker took the page");
+      await workerSettled(page);
+      for (const online of [true, false]) {
+        if (!online) await host.stop();
+        for (const url of [host.url, host.url + "index.html", start]) {
+          await page.goto(url).catch((e) => assert.fail(`${url} ${online ? "online" : "offline"}: ${e.message}`));
+          await started(page);
+          assert.deepEqual(await builds(page), ["kept", "kept"], `${url} ${online ? "online" : "offline"}`);
+        }
+      }
+      assert.deepEqual(page.errors, []);
+    });
+  }
+});
+
 test("a linked page plays offline, asking nothing of the network for its levels", async () => {
   // After one visit with the server's own level files, the server goes away; a link's levels
   // are played, not the files kept for offline play.
