@@ -78,16 +78,29 @@ self.addEventListener("activate", (event) => {
   })());
 });
 
-// A level file from the network, kept for later; the kept one when the network fails.
-async function levelFile(request) {
+// How long a level file is waited for from the network before the kept one is played: a
+// network that takes requests and never answers (a train's) would otherwise hold the game.
+const NETWORK_WAIT_MS = 2500;
+
+// A level file from the network, kept for later; the kept one when the network fails, or is
+// still silent after NETWORK_WAIT_MS (its answer, should it come, is kept for the next game).
+async function levelFile(event) {
   const cache = await caches.open(CACHE);
+  const fresh = fetchLevel(cache, event.request);
+  event.waitUntil(fresh.catch(() => {}));
+  let timer;
+  const late = new Promise((resolve) => (timer = setTimeout(() => resolve(null), NETWORK_WAIT_MS)));
   try {
-    return await fetchLevel(cache, request);
+    const answer = await Promise.race([fresh, late]);
+    if (answer) return answer;
   } catch (error) {
-    const kept = await cache.match(request.url);
+    const kept = await cache.match(event.request.url);
     if (kept) return kept;
     throw error;
+  } finally {
+    clearTimeout(timer);
   }
+  return (await cache.match(event.request.url)) ?? fresh;
 }
 
 // The rest of the page from the cache (the game's page itself, index.html, whether asked for
@@ -107,6 +120,6 @@ self.addEventListener("fetch", (event) => {
   const url = new URL(event.request.url);
   if (event.request.method !== "GET" || !url.href.startsWith(self.registration.scope)) return;
   const file = url.origin + url.pathname;
-  if (LEVELS.some((level) => here(level) === file)) event.respondWith(levelFile(event.request));
+  if (LEVELS.some((level) => here(level) === file)) event.respondWith(levelFile(event));
   else event.respondWith(pageFile(event.request));
 });

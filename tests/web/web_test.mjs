@@ -1188,8 +1188,11 @@ describe("the service worker", () => {
 // A static host of `dir` that answers for its folder as `folder` says: 404 (object storage,
 // with no page for a folder), 301 or 302 (sent on to index.html), or 200 (its index.html);
 // and for index.html as `index` says: 200, or 301 (sent on to the folder).
+// Its hang() makes it a network that takes requests and never answers them.
 async function staticHost(dir, folder, index = 200) {
+  let hanging = false;
   const host = http.createServer((req, res) => {
+    if (hanging) return;
     const where = decodeURIComponent(new URL(req.url, "http://x").pathname);
     const answer = { "/": folder, "/index.html": index }[where] ?? 200;
     if (answer !== 200) {
@@ -1208,6 +1211,7 @@ async function staticHost(dir, folder, index = 200) {
   await new Promise((resolve) => host.listen(0, "127.0.0.1", resolve));
   return {
     url: `http://127.0.0.1:${host.address().port}/`,
+    hang: () => (hanging = true),
     stop: () => new Promise((resolve) => {
       host.closeAllConnections();
       host.close(resolve);
@@ -1258,6 +1262,34 @@ describe("static hosts of every kind", () => {
       assert.deepEqual(page.errors, []);
     });
   }
+});
+
+// A returning player on a network that takes requests and never answers: after a short wait
+// the game plays the level files kept on the last visit. The wait is bounded only when the
+// machine gave the page its time.
+test("a network that never answers: the kept level files after a short wait", async (t) => {
+  const dir = fs.mkdtempSync(path.join(root, "silent-"));
+  pageBuild(dir, "kept");
+  const kept = { 1: level([[334, 320]]), 2: FAR_COIN };
+  for (const [file, bytes] of Object.entries(kept)) fs.writeFileSync(path.join(dir, file), bytes);
+  const host = await staticHost(dir, 200);
+  t.after(host.stop);
+  const page = await open(`${host.url}?step`);
+  t.after(() => page.close());
+  await workerSettled(page);
+  host.hang();
+  const otherWork = measureOtherWork();
+  const began = Date.now();
+  await page.reload({ waitUntil: "domcontentloaded" });
+  await page.waitForFunction(() => window.orbit?.state.running, { timeout: 20000 })
+    .catch(() => assert.fail("no game 20 s after the page was opened"));
+  const waited = (Date.now() - began) / 1000;
+  const others = otherWork.stop();
+  t.diagnostic(`the game started ${waited.toFixed(2)} s after the page was opened`);
+  const runs = [["A", 20], ["-", 10]];
+  const got = await pageFrames(page, runs);
+  assert.deepEqual(got, desktopFrames(kept, runs));
+  whenIdle(others, () => assert.ok(waited <= 4, `the game started after ${waited.toFixed(2)} s`));
 });
 
 test("a linked page plays offline, asking nothing of the network for its levels", async () => {
