@@ -40,4 +40,5 @@ onmessage = async ({ data }) => {
   postMessage({ type: "done" });
 };
 
-ready.then(() => postMessage({ type: "ready" }));
+ready.then(() => postMessage({ type: "ready" }),
+           (error) => postMessage({ type: "failed", text: String(error?.message ?? error) }));

@@ -376,13 +376,43 @@
 
   // --- solving, in a worker ---
 
+  // A worker is made ahead of its search, and may fail to load (its script, the module or its
+  // WebAssembly not to be had: the network gone since the page was loaded): that is noted on
+  // it, and told when a search is asked of it, or at once if one already is.
   function newWorker() {
-    worker = new Worker("editor-worker.js");
+    const made = new Worker("editor-worker.js");
+    made.loaded = false;
+    made.failed = null;
+    const fail = (why) => {
+      made.failed ??= why;
+      if (state.solve?.worker === made) cannotSolve(made);
+    };
+    made.addEventListener("message", ({ data }) => {
+      if (data.type === "ready") made.loaded = true;
+      else if (data.type === "failed") fail(data.text);
+    });
+    // A script that cannot be had gives a bare error event; one that failed as it ran, its text.
+    made.addEventListener("error", (event) => {
+      event.preventDefault();
+      fail(event.message || "");
+    });
+    worker = made;
+  }
+  // The search's worker failed: before its module was ready, the search cannot start.
+  function cannotSolve(failed) {
+    failed.terminate();
+    if (worker === failed) worker = null;
+    const why = failed.failed ? ` (${failed.failed})` : "";
+    finishSolve("");
+    $("verdict").textContent = failed.loaded
+      ? `the search stopped: ${failed.failed || "its worker failed"}`
+      : `the search cannot start: the solver could not be loaded${why}; is the network there?`;
   }
 
   function solve() {
     if (state.solve) return;
-    if (!worker) newWorker();
+    // A worker that could not load is tried anew: the network may be back.
+    if (!worker || worker.failed !== null) newWorker();
     const revision = state.revision;
     const solving = { worker, revision };
     state.solve = solving;

@@ -15,8 +15,9 @@ if (!process.argv[2] || !fs.existsSync(path.join(dir, "orbit-web.js"))) {
 }
 const source = (name) => fs.readFileSync(new URL(`../platform/web/${name}`, import.meta.url), "utf8");
 
-// The files of the page the worker keeps ("./" is the page itself, index.html).
-const PAGE = { "./": "index.html", "orbit.js": "orbit.js", "orbit-web.js": "orbit-web.js",
+// The files of the page the worker keeps. The page is asked for by its own name: a host may
+// have no page for its folder (object storage answers 404 there), or send it elsewhere.
+const PAGE = { "index.html": "index.html", "orbit.js": "orbit.js", "orbit-web.js": "orbit-web.js",
                "orbit-web.wasm": "orbit-web.wasm", "orbit.webmanifest": "orbit.webmanifest",
                "icon-32.png": "icon-32.png", "icon-180.png": "icon-180.png",
                "icon-192.png": "icon-192.png", "icon-512.png": "icon-512.png" };

@@ -319,9 +319,10 @@
   // the game's keys with the buttons of the game's table (the module's, platform/gamepad.h:
   // shoulders, triggers past half their travel and the D-pad's up and down steer, Back quits),
   // each button a holder of its key as a finger is. The pads are read when the game asks for
-  // a key (the module calls readGamepads, A then S, then Esc's presses), so a button is held
-  // exactly as a key is; a button that goes down is a press, so Back's press quits as Esc's.
-  // While the page has no focus or is hidden the pads steer nothing, and a button down at a
+  // a key (the module calls readGamepads at A's query, for A and S, and at Esc's, once the
+  // frame is presented), so a button is held exactly as a key is; a button that goes down is
+  // a press, so Back's press quits as Esc's, pressed while the frame waits for its deadline
+  // too. While the page has no focus or is hidden the pads steer nothing, and a button down at a
   // change of focus reads released until it is let go and pressed anew, as a key does. A pad
   // that goes away lets go of what it held. With no pad connected nothing is read.
   let buttonTable = null; // [{ button: index in the standard mapping, code: the game's key }]
@@ -376,7 +377,7 @@
   }
   window.addEventListener("gamepadconnected", (event) => {
     gamepadsOn.add(event.gamepad.index);
-    watchAgain();
+    watchAgain(event.gamepad.index);
   });
   window.addEventListener("gamepaddisconnected", (event) => {
     gamepadsOn.delete(event.gamepad.index);
@@ -388,20 +389,27 @@
   // PlayStation's) plays again, as "Play again" does: the one starts games everywhere, the
   // other presses the button in focus. Only a press counts: a button already down when the
   // game ended or when the page got the focus back, or pressed while it had none, must be
-  // let go first. The pads are watched on animation frames only while "Play again" is shown.
+  // let go first. A pad the page had not seen before is another matter: browsers show a pad
+  // to a page only once one of its buttons is pressed there, so what such a pad holds as it
+  // arrives is that press, and counts. The pads are watched on animation frames only while
+  // "Play again" is shown.
   const AGAIN_BUTTONS = [9, 0];
   let againDown = null; // while watching: "INDEX BUTTON" of those down when last read
-  function againButtonsDown() {
+  function againButtonsDown(but = null) {
     const down = new Set();
-    for (const pad of standardPads())
+    for (const pad of standardPads()) {
+      if (pad.index === but) continue;
       for (const b of AGAIN_BUTTONS) if (pad.buttons[b]?.pressed) down.add(`${pad.index} ${b}`);
+    }
     return down;
   }
-  // Starts watching, or takes what is down now as down before.
-  function watchAgain() {
+  // Starts watching, or takes what is down now as down before; but for the pad that has
+  // just arrived (`arrived`, its index), whose buttons down are presses.
+  function watchAgain(arrived = null) {
     if (again.hidden || !gamepadsOn.size || !buttonTable) return;
     const watching = againDown !== null;
-    againDown = againButtonsDown();
+    if (arrived === null || !watching) againDown = againButtonsDown(arrived);
+    else againDown = new Set([...againDown].filter((d) => !d.startsWith(`${arrived} `)));
     if (!watching) requestAnimationFrame(checkAgain);
   }
   function checkAgain() {

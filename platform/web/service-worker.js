@@ -11,7 +11,7 @@
 // other folders of the same site keep theirs: a new build drops only its own copy's old ones.
 "use strict";
 
-const FILES = @FILES@; // "./" is the page, index.html
+const FILES = @FILES@; // the page, index.html, is also the folder's page
 const LARGEST_LEVEL_FILE = @LARGEST_LEVEL_FILE@; // what the game reads of a level file, at most
 const LEVELS = ["1", "2"];
 const COPY = `orbit ${self.registration.scope} `; // this copy's caches, one for each build
@@ -20,6 +20,15 @@ const CACHE = COPY + "@BUILD@";
 const here = (file) => new URL(file, self.registration.scope).href;
 
 @ORBIT_FIRST_BYTES@
+
+// An answer as it is kept: a redirected one (a host that sends index.html on to the folder,
+// or the folder to index.html) as a plain answer of its own, for a worker may not answer a
+// page's navigation with an answer that was redirected.
+async function plain(response) {
+  if (!response.redirected) return response;
+  const { status, statusText, headers } = response;
+  return new Response(await response.arrayBuffer(), { status, statusText, headers });
+}
 
 const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, "0")).join("");
 
@@ -45,7 +54,7 @@ self.addEventListener("install", (event) => {
       if (!response.ok) throw new Error(`${file}: HTTP ${response.status}`);
       const digest = hex(await crypto.subtle.digest("SHA-256", await response.clone().arrayBuffer()));
       if (digest !== sha256) throw new Error(`${file} on the server is not this build's`);
-      return [file, response];
+      return [file, await plain(response)];
     }));
     const cache = await caches.open(CACHE);
     try {
@@ -69,27 +78,41 @@ self.addEventListener("activate", (event) => {
   })());
 });
 
-// A level file from the network, kept for later; the kept one when the network fails.
-async function levelFile(request) {
+// How long a level file is waited for from the network before the kept one is played: a
+// network that takes requests and never answers (a train's) would otherwise hold the game.
+const NETWORK_WAIT_MS = 2500;
+
+// A level file from the network, kept for later; the kept one when the network fails, or is
+// still silent after NETWORK_WAIT_MS (its answer, should it come, is kept for the next game).
+async function levelFile(event) {
   const cache = await caches.open(CACHE);
+  const fresh = fetchLevel(cache, event.request);
+  event.waitUntil(fresh.catch(() => {}));
+  let timer;
+  const late = new Promise((resolve) => (timer = setTimeout(() => resolve(null), NETWORK_WAIT_MS)));
   try {
-    return await fetchLevel(cache, request);
+    const answer = await Promise.race([fresh, late]);
+    if (answer) return answer;
   } catch (error) {
-    const kept = await cache.match(request.url);
+    const kept = await cache.match(event.request.url);
     if (kept) return kept;
     throw error;
+  } finally {
+    clearTimeout(timer);
   }
+  return (await cache.match(event.request.url)) ?? fresh;
 }
 
-// The rest of the page from the cache (the game's page itself whatever its query),
-// or from the network when this build did not keep it: other pages beside the game's (the
-// level editor) are never answered with the game's.
+// The rest of the page from the cache (the game's page itself, index.html, whether asked for
+// by its name or as the folder, whatever its query), or from the network when this build did
+// not keep it: other pages beside the game's (the level editor) are never answered with the
+// game's.
 async function pageFile(request) {
   const cache = await caches.open(CACHE);
   const url = new URL(request.url);
   const game = request.mode === "navigate" &&
                [here("./"), here("index.html")].includes(url.origin + url.pathname);
-  return (await cache.match(game ? here("./") : request, { ignoreSearch: game })) ??
+  return (await cache.match(game ? here("index.html") : request, { ignoreSearch: game })) ??
          fetch(request);
 }
 
@@ -97,6 +120,6 @@ self.addEventListener("fetch", (event) => {
   const url = new URL(event.request.url);
   if (event.request.method !== "GET" || !url.href.startsWith(self.registration.scope)) return;
   const file = url.origin + url.pathname;
-  if (LEVELS.some((level) => here(level) === file)) event.respondWith(levelFile(event.request));
+  if (LEVELS.some((level) => here(level) === file)) event.respondWith(levelFile(event));
   else event.respondWith(pageFile(event.request));
 });

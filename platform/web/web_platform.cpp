@@ -46,8 +46,10 @@ class WebPlatform : public DrawingPlatform {
         changedAll = buffer_->TakeChanges(changes);
         padsDue_ = true;
     }
-    // The pads are read once a frame, at its first held-key query (A's), as on the desktop:
-    // the frame's A, S and Esc see one reading of them, taken when the rules read the keys.
+    // The pads are read twice a frame, as on the desktop: at its first held-key query (A's),
+    // so that A and S see one reading of them, taken when the rules read the keys; and at
+    // Esc's query, after the frame was presented, so that Back pressed while the frame waited
+    // for its deadline ends the game where Esc pressed then would.
     bool KeyDown(int code) override {
         if (padsDue_) {
             padsDue_ = false;
@@ -55,7 +57,10 @@ class WebPlatform : public DrawingPlatform {
         }
         return keys.Held(code);
     }
-    int KeyHits(int code) override { return keys.TakePresses(code); }
+    int KeyHits(int code) override {
+        PollPads();
+        return keys.TakePresses(code);
+    }
 
     KeyboardState keys;
     const Canvas* frame = nullptr;  // the frame last presented

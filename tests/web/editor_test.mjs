@@ -456,6 +456,44 @@ describe("solve", () => {
   });
 });
 
+// A search ended (by Cancel, or by a new link in the address) once the network has gone: the
+// next search's worker cannot be loaded, and Solve says so, rather than "solving…" for ever.
+describe("solve with the network gone", () => {
+  const cases = [
+    ["after Cancel", (page) => page.click("#cancel")],
+    ["after a link arrived mid-search", (page) => page.evaluate((hash) => {
+      location.hash = hash;
+    }, linkFragment(pack("coin 320 200\n"), EMPTY))],
+  ];
+  for (const [name, end] of cases) {
+    test(name, async () => {
+      const slow = pack(fs.readFileSync(new URL("slow_level.txt", FIXTURES), "utf8"));
+      const own = await serveFolder(WEB);
+      const page = await browser.newPage();
+      const errors = [];
+      page.on("pageerror", (e) => errors.push(String(e)));
+      await page.goto(`${own.url}editor.html${linkFragment(slow, EMPTY)}`);
+      await page.waitForFunction(() => window.editor);
+      await page.evaluate(() => window.editor.ready);
+      await page.click("#solve");
+      await page.waitForFunction(() => /^the game: frame \d+/.test(document.getElementById("progress").textContent),
+                                 { timeout: 20000, polling: 50 });
+      await own.stop();
+      await end(page);
+      await page.waitForFunction(() => !window.editor.state.solve, { timeout: 10000 });
+      await page.click("#solve");
+      await page.waitForFunction(() => /cannot start/.test(document.getElementById("verdict").textContent),
+                                 { timeout: 10000, polling: 50 }).catch(() => {});
+      assert.match(await textOf(page, "verdict"), /^the search cannot start: the solver could not be loaded/);
+      assert.equal(await textOf(page, "progress"), "");
+      assert.equal(await page.$eval("#solve", (b) => b.disabled), false);
+      assert.equal(await page.$eval("#cancel", (b) => b.disabled), true);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+});
+
 // --- files and links ---
 
 describe("files", () => {

@@ -916,6 +916,73 @@ describe("a controller plays again", () => {
   }
 });
 
+// Browsers show a pad to a page only once one of its buttons is pressed there: a pad the page
+// meets after the end, by a press of Start or the south face button, plays again at that very
+// press, whether another pad was connected already or none.
+describe("a pad the page meets after the end plays again at its first press", () => {
+  const cases = [
+    ["Start, no pad connected before", [], PAD.start],
+    ["the south face button, another pad connected before", [1], PAD.south],
+  ];
+  for (const [name, before, button] of cases) {
+    test(name, async () => {
+      const page = await open(site(`pad-first-press-${button}`, { 1: FAR_COIN, 2: FAR_COIN }));
+      const pad = (op, ...args) => page.evaluate((o, a) => window.orbit.gamepads[o](...a), op, args);
+      for (const index of before) await pad("connect", index);
+      await waitFrames(page, 5);
+      await page.keyboard.press("Escape");
+      await page.waitForFunction(() => window.orbit.state.ending !== null, { timeout: 10000 });
+      assert.equal(await page.evaluate(() => window.orbit.state.ending), "quit");
+      await settle(page);
+      const shown = await framesShown(page);
+      await pad("connect", 0, "standard", { [button]: 1 });
+      for (let i = 0; i < 3; ++i) await settle(page);
+      assert.equal(await page.evaluate(() => window.orbit.state.ending), null, "the first press did not play again");
+      await waitFrames(page, 5);
+      assert.ok((await framesShown(page)) > shown);
+      assert.equal(await page.$eval("#again", (b) => b.hidden), true);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
+// Esc, or Back on a controller, pressed while a frame waits for its deadline (the game has
+// read that frame's A and S): the game ends right after that frame is shown, as the desktop's
+// run of the plan ends, with Esc pressed before its last frame.
+describe("Esc or Back pressed while a frame waits to be shown", () => {
+  const levels = { 1: FAR_COIN, 2: FAR_COIN };
+  const runs = [["A", 20], ["-", 10]];
+  for (const by of ["Esc", "Back"]) {
+    test(`${by} ends the game after that frame`, async () => {
+      const page = await open(site(`while-shown-${by}`, levels) + "?step");
+      await page.evaluate(() => window.orbit.gamepads.connect(0));
+      await page.keyboard.down("a");
+      const hashes = await page.evaluate(() => window.orbit.step(20));
+      await page.keyboard.up("a");
+      hashes.push(...(await page.evaluate(() => window.orbit.step(9))));
+      // The next frame is played; the key or button goes down as it is presented.
+      await page.evaluate((by, back) => {
+        const m = window.orbit.state.module;
+        const present = m._orbit_present;
+        m._orbit_present = () => {
+          m._orbit_present = present;
+          if (by === "Esc") document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", code: "Escape" }));
+          else window.orbit.gamepads.press(0, back);
+          return present();
+        };
+      }, by, PAD.back);
+      hashes.push(...(await page.evaluate(() => window.orbit.step(5))));
+      const want = desktopFrames(levels, runs);
+      assert.equal(await page.evaluate(() => window.orbit.state.ending), want.ending);
+      assert.equal(hashes.length, want.hashes.length, "frames shown before the end");
+      assert.deepEqual(hashes, want.hashes);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
 // --- the page on screens of every shape ---
 
 describe("the arena fits the screen", () => {
@@ -1138,6 +1205,113 @@ describe("the service worker", () => {
     assert.deepEqual(got.hashes, want.hashes);
     await page.close();
   });
+});
+
+// A static host of `dir` that answers for its folder as `folder` says: 404 (object storage,
+// with no page for a folder), 301 or 302 (sent on to index.html), or 200 (its index.html);
+// and for index.html as `index` says: 200, or 301 (sent on to the folder).
+// Its hang() makes it a network that takes requests and never answers them.
+async function staticHost(dir, folder, index = 200) {
+  let hanging = false;
+  const host = http.createServer((req, res) => {
+    if (hanging) return;
+    const where = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    const answer = { "/": folder, "/index.html": index }[where] ?? 200;
+    if (answer !== 200) {
+      const to = where === "/" ? "/index.html" : "/";
+      res.writeHead(answer, answer === 404 ? {} : { Location: to });
+      return res.end();
+    }
+    const file = path.join(dir, where === "/" ? "index.html" : where);
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404);
+      return res.end();
+    }
+    res.writeHead(200, { "Content-Type": MIME[path.extname(file)] ?? "application/octet-stream" });
+    res.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => host.listen(0, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${host.address().port}/`,
+    hang: () => (hanging = true),
+    stop: () => new Promise((resolve) => {
+      host.closeAllConnections();
+      host.close(resolve);
+    }),
+  };
+}
+
+// Hosts that have no page for the game's folder, or send it on to index.html: the installed
+// app's start opens the game, and after one visit every later one opens it, online and off.
+describe("static hosts of every kind", () => {
+  const cases = [
+    ["no page for the folder (404)", 404, 200, "index.html"],
+    ["the folder sent on to index.html (301)", 301, 200, ""],
+    ["the folder sent on to index.html (302)", 302, 200, ""],
+    ["index.html sent on to the folder (301)", 200, 301, ""],
+  ];
+  for (const [name, folder, index, first] of cases) {
+    test(name, async (t) => {
+      const dir = fs.mkdtempSync(path.join(root, `host-${folder}-${index}-`));
+      pageBuild(dir, "kept");
+      const host = await staticHost(dir, folder, index);
+      t.after(host.stop); // a failed case leaves nothing listening
+      // The installed app's start, as a new player's browser opens it.
+      const manifest = JSON.parse(fs.readFileSync(path.join(dir, "orbit.webmanifest"), "utf8"));
+      const start = new URL(manifest.start_url, new URL("orbit.webmanifest", host.url)).href;
+      const context = await browser.createBrowserContext();
+      t.after(() => context.close());
+      const fresh = await context.newPage();
+      const answer = await fresh.goto(start);
+      assert.equal(answer.status(), 200, `the start_url ${start}`);
+      await started(fresh);
+
+      const page = await open(host.url + first);
+      t.after(() => page.close());
+      const worker = await page.evaluate(() => Promise.race([
+        navigator.serviceWorker.ready.then(() => true),
+        new Promise((resolve) => setTimeout(() => resolve(false), 15000))]));
+      assert.ok(worker, "no service worker took the page");
+      await workerSettled(page);
+      for (const online of [true, false]) {
+        if (!online) await host.stop();
+        for (const url of [host.url, host.url + "index.html", start]) {
+          await page.goto(url).catch((e) => assert.fail(`${url} ${online ? "online" : "offline"}: ${e.message}`));
+          await started(page);
+          assert.deepEqual(await builds(page), ["kept", "kept"], `${url} ${online ? "online" : "offline"}`);
+        }
+      }
+      assert.deepEqual(page.errors, []);
+    });
+  }
+});
+
+// A returning player on a network that takes requests and never answers: after a short wait
+// the game plays the level files kept on the last visit. The wait is bounded only when the
+// machine gave the page its time.
+test("a network that never answers: the kept level files after a short wait", async (t) => {
+  const dir = fs.mkdtempSync(path.join(root, "silent-"));
+  pageBuild(dir, "kept");
+  const kept = { 1: level([[334, 320]]), 2: FAR_COIN };
+  for (const [file, bytes] of Object.entries(kept)) fs.writeFileSync(path.join(dir, file), bytes);
+  const host = await staticHost(dir, 200);
+  t.after(host.stop);
+  const page = await open(`${host.url}?step`);
+  t.after(() => page.close());
+  await workerSettled(page);
+  host.hang();
+  const otherWork = measureOtherWork();
+  const began = Date.now();
+  await page.reload({ waitUntil: "domcontentloaded" });
+  await page.waitForFunction(() => window.orbit?.state.running, { timeout: 20000 })
+    .catch(() => assert.fail("no game 20 s after the page was opened"));
+  const waited = (Date.now() - began) / 1000;
+  const others = otherWork.stop();
+  t.diagnostic(`the game started ${waited.toFixed(2)} s after the page was opened`);
+  const runs = [["A", 20], ["-", 10]];
+  const got = await pageFrames(page, runs);
+  assert.deepEqual(got, desktopFrames(kept, runs));
+  whenIdle(others, () => assert.ok(waited <= 4, `the game started after ${waited.toFixed(2)} s`));
 });
 
 test("a linked page plays offline, asking nothing of the network for its levels", async () => {
