@@ -1098,6 +1098,8 @@ void SearchGame(const Level& one, const Level& two, const SolveOptions& options,
         ahead = result.first.plan.size();
         const SolveResult second = SolveLevel(two, part);
         result.states += second.states;
+        result.secondSearched =
+            second.status == SolveResult::GaveUp ? GameResult::Part : GameResult::Whole;
         // A coin that no orbit touches stops level 2 from every start: no need to search.
         if (second.status == SolveResult::NoPlan && second.unreachableCoin >= 0 &&
             !AnyOrbitTouches(two.Objects[static_cast<size_t>(second.unreachableCoin)])) {
@@ -1126,6 +1128,7 @@ void SearchGame(const Level& one, const Level& two, const SolveOptions& options,
         const Outcome outcome = game.Run();
         result.firstWin = game.firstWin_;
         result.lastWin = game.lastWin_;
+        result.gameReachedSecond = game.LevelOneWon();
         if (outcome == Outcome::Won) return;
         if (outcome == Outcome::Exhausted) {
             // Nothing shorter than the plan known: it is the shortest; or there is none.
