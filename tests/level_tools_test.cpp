@@ -703,6 +703,99 @@ TEST(SolveGame, WinsWhereLevelOnesShortestPlanLeadsNowhere) {
     EXPECT_EQ(FewestGameFramesByPlainSearch(cases[0].one, cases[0].two), 190u);
 }
 
+// Level 1 ends where and when its last coin is taken, and level 2 starts from there: a way
+// of playing level 1 that holds fewer coins than another at the same frame and radius may
+// still end it at places and frames the other cannot. Pairs where only such ways win the
+// game: the answer is the plain search's fewest frames, proven, never "no plan".
+TEST(SolveGame, EveryPlaceAndFrameLevelOneEndsIsKept) {
+    // Obstacles on a ring of 16 pixels around (x, y): level 2 cannot start there.
+    const auto ring = [](int x, int y) {
+        std::string text;
+        for (int k = 0; k < 9; ++k) {
+            const double a = 2 * std::numbers::pi * k / 9;
+            text += "obstacle " + std::to_string(std::lround(x + 16 * std::cos(a))) + " " +
+                    std::to_string(std::lround(y + 16 * std::sin(a))) + "\n";
+        }
+        return text;
+    };
+    struct Case {
+        const char* why;
+        std::string one, two;
+        size_t frames;  // the plain search's, to see the pair is the one meant
+    };
+    const Case cases[] = {
+        {"level 1 won over a long span of frames, level 2 open only late in it",
+         "coin 176 447\ncoin 81 251\ncoin 34 276\n",
+         "obstacle 190 450\nobstacle 51 279\nobstacle 153 457\nobstacle 197 433\n"
+         "obstacle 57 274\nobstacle 49 288\n",
+         525},
+        {"a shorter game after a longer level 1",
+         "coin 449 204\ncoin 453 323\ncoin 311 343\nobstacle 529 300\n",
+         "coin 289 363\nobstacle 453 299\nobstacle 452 343\nobstacle 440 381\nobstacle 416 413\n",
+         346},
+        {"level 1 ended at its first coin", "coin 259 196\ncoin 219 521\n",
+         "coin 194 492\ncoin 231 460\ncoin 124 225\ncoin 32 179\n", 701},
+        {"a coin beside the start, level 2 shut where the far coin ends level 1",
+         "coin 360 320\ncoin 320 500\n", "coin 320 320\n" + ring(320, 500), 377},
+        {"a coin beside the start taken last", "coin 300 330\ncoin 150 380\n",
+         "coin 200 200\n" + ring(150, 380), 612},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.why) + ":\n" + c.one + "then\n" + c.two);
+        const Level one = Text(c.one), two = Text(c.two);
+        const size_t fewest = FewestGameFramesByPlainSearch(one, two);
+        ASSERT_EQ(fewest, c.frames);
+        for (const auto& [quick, beam] : kGameSettings) {
+            SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
+            SolveOptions options;
+            options.quickStates = quick;
+            options.beamWidth = beam;
+            const GameResult r = SolveGame(one, two, options);
+            ASSERT_EQ(r.status, SolveResult::Won);
+            EXPECT_TRUE(r.proven);
+            EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
+            ExpectGameWon(one, two, r);
+        }
+    }
+}
+
+// With no plan for the game, the frames said level 1 can be won in are the first and last of
+// the plain search's, also where the ways that end it late hold fewer coins on the way.
+TEST(SolveGame, NoPlanSaysEveryFrameLevelOneCanBeWonIn) {
+    const std::string walled =  // no way of playing touches it
+        "coin 320 40\nobstacle 310 40\nobstacle 330 40\nobstacle 320 30\nobstacle 320 50\n";
+    const char* ones[] = {"coin 176 447\ncoin 81 251\ncoin 34 276\n",
+                          "coin 360 320\ncoin 320 500\n", "coin 300 330\ncoin 150 380\n"};
+    for (const char* text : ones) {
+        SCOPED_TRACE(text);
+        const Level levels[2] = {Text(text), Text(walled)};
+        std::pair<size_t, size_t> wins{0, 0};
+        PlainSearch(levels[0], 0.0f, {kStartRadius}, 0, [&](size_t frame, int32_t) {
+            if (wins.first == 0) wins.first = frame;
+            wins.second = frame;
+            return true;
+        });
+        ASSERT_GT(wins.second, wins.first);
+        for (const auto& [quick, beam] : kGameSettings) {
+            SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
+            SolveOptions options;
+            options.quickStates = quick;
+            options.beamWidth = beam;
+            const GameResult r = SolveGame(levels[0], levels[1], options);
+            ASSERT_EQ(r.status, SolveResult::NoPlan);
+            EXPECT_TRUE(r.proven);
+            EXPECT_EQ(static_cast<size_t>(r.firstWin), wins.first);
+            EXPECT_EQ(static_cast<size_t>(r.lastWin), wins.second);
+            EXPECT_EQ(r.secondUnreachableCoin, 0);
+            const std::string names[2] = {"1", "2"};
+            EXPECT_NE(GameVerdict(names, levels, r, 0.0)
+                          .find("1: can be won in frames " + std::to_string(wins.first) + " to " +
+                                std::to_string(wins.second) + "\n"),
+                      std::string::npos);
+        }
+    }
+}
+
 // No plan for the game, proven, and said in the level maker's terms: level 1 cannot be won;
 // or what stops level 2 after every way of winning level 1. The plain search agrees.
 TEST(SolveGame, NoPlanSaysWhy) {

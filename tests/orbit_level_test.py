@@ -512,6 +512,24 @@ class BigLevels(Folder):
         self.assertRegex(r.stdout.splitlines()[0], r"not proven shortest: the time limit ran out$|"
                          r"gave up: the time limit ran out after [0-9]+ states")
 
+    def test_a_bound_spent_on_level_1_is_not_a_verdict_on_level_2(self):
+        # s40's own search takes the states' bound: level 2 gets what is left, one state, and
+        # the game's search does not begin. Level 2 is said not searched, not said not won.
+        self.tool("pack", self.write("up.txt", "coin 320 100\n"), "up")
+        r = self.tool("solve", "s40", "up", "--max-states", "2000000", "--time-limit", "0")
+        self.assertEqual(r.returncode, 4, r.stdout + r.stderr)
+        lines = r.stdout.splitlines()
+        self.assertEqual(lines[1], "up: not searched to the end from there; "
+                                   "not searched from any other way of winning s40")
+        self.assertNotIn("not won", r.stdout)
+        self.assertTrue(lines[2].startswith("the game: gave up: the bound on states was reached"))
+        # Searched alone from where s40's plan leaves the player, up is won at once.
+        start = re.search(r"--angle \S+ --radius \S+", self.tool("solve", "s40", "--max-states",
+                                                                   "2000000", "--time-limit",
+                                                                   "0").stdout).group(0)
+        alone = self.tool("solve", "up", *start.split())
+        self.assertEqual(alone.returncode, 0, alone.stdout)
+
     def test_out_of_memory_is_said_plainly(self):
         # Under a limit on its address space the search stops where memory runs out: no
         # plan yet, or the beam's plan, said not proven shortest. Nothing else is written.

@@ -241,10 +241,26 @@ std::string GameVerdict(const std::string (&names)[2], const Level (&levels)[2],
         return out + two + ": no plan after any way of winning " + one + ": " + why + "\n" +
                "the game: no plan " + timing + "\n";
     }
-    // Gave up: what was tried.
+    // Gave up: what was tried, and no more. Level 2 is said not won only from where it was
+    // searched to the end.
+    std::string second;
+    switch (r.secondSearched) {
+        case GameResult::None:
+            second = "not searched: the search ended in " + one;
+            break;
+        case GameResult::Part:
+            second = "not searched to the end from there";
+            break;
+        case GameResult::Whole:
+            second = "not won from there";
+            break;
+    }
+    if (r.secondSearched != GameResult::None)
+        second += r.gameReachedSecond
+                      ? "; not won from any other way of winning " + one + " searched so far"
+                      : "; not searched from any other way of winning " + one;
     return one + ": won in frame " + std::to_string(r.first.plan.size()) + " by its shortest plan" +
-           (r.first.proven ? "" : ", not proven shortest") + "\n" + two +
-           ": not won from there, nor from any other way of winning " + one + " searched so far\n" +
+           (r.first.proven ? "" : ", not proven shortest") + "\n" + two + ": " + second + "\n" +
            "the game: gave up: " + LimitReason(r.limit) + " after " + std::to_string(r.states) +
            " states " + time + "\n";
 }

@@ -246,6 +246,16 @@ struct Coins {
         for (size_t k = 0; k < W; ++k) r.w[k] = w[k] | o.w[k];
         return r;
     }
+    Coins operator&(const Coins& o) const {
+        Coins r;
+        for (size_t k = 0; k < W; ++k) r.w[k] = w[k] & o.w[k];
+        return r;
+    }
+    Coins Without(const Coins& o) const {
+        Coins r;
+        for (size_t k = 0; k < W; ++k) r.w[k] = w[k] & ~o.w[k];
+        return r;
+    }
     bool SubsetOf(const Coins& o) const {
         for (size_t k = 0; k < W; ++k)
             if (w[k] & ~o.w[k]) return false;
@@ -643,6 +653,12 @@ class GameSearch {
         uint32_t parent;   // index into the previous frame's nodes
         uint32_t changes;  // how often the keys changed on the way here
         Set taken;         // of the node's level
+        // Level 1 only: the coins whose taking last this node still stands for. A way of
+        // playing from here that ends level 1 by taking coin c last ends it where and when
+        // any node at this frame and radius that holds these coins, but not c, ends it: the
+        // node whose coins are a subset hands c over to such a node (see Prune). Ways that
+        // end level 1 with none of these coins taken last are another node's to follow.
+        Set last;
     };
     struct Trail {
         int8_t step;
@@ -692,7 +708,7 @@ class GameSearch {
         groups_[0].course = std::make_unique<Course>(one_, options_.angle, row, row, limits_);
         // Level 1 must be won a frame before the bound at the latest: level 2 takes a frame.
         BuildReach(*groups_[0].course, Before(1), groups_[0].reach, limits_, Held());
-        frontier_.assign(1, {static_cast<int16_t>(row), 0, 0, UINT32_MAX, 0, Set()});
+        frontier_.assign(1, {static_cast<int16_t>(row), 0, 0, UINT32_MAX, 0, Set(), all_[0]});
         for (int frame = 1; frame < bound_; ++frame) {
             reached_ = frame;
             if (Expand(frame)) return Outcome::Won;
@@ -766,7 +782,9 @@ class GameSearch {
             bool won = false;
             Course::ForMoves(from.row, [&](int8_t step, int row) {
                 if (won || course->Blocked(f, row)) return;
-                Set taken = from.taken | CoinsAt(begin, end, row);
+                const Set here = CoinsAt(begin, end, row);
+                Set taken = from.taken | here;
+                Set last;
                 uint16_t into = from.group;
                 if (taken == all_[level]) {
                     if (level == 1) {
@@ -774,17 +792,26 @@ class GameSearch {
                         won = true;
                         return;
                     }
+                    // Level 1 ended by a coin this node does not stand for: the node that
+                    // took that coin over ends it here and now too (a level of no coins
+                    // ends at once, with no last coin).
+                    if (all_[0] != Set() && (from.last & here) == Set()) return;
                     if (bound_ != kNoBound && frame + 1 >= bound_) return;
                     taken = Set();  // level 2 begins: its first frame is the next
                     into = static_cast<uint16_t>(frame);
                     entered_ = true;
                 } else if (reach && !all_[level].SubsetOf(taken | reach[row])) {
                     return;
+                } else if (level == 0) {
+                    // A coin taken now is not the last: when none is left to stand for,
+                    // every way of ending level 1 from here is another node's.
+                    last = from.last.Without(here);
+                    if (last == Set()) return;
                 }
                 const uint32_t changes = from.changes + (step != from.step);
                 if (next_.size() == next_.capacity())
                     limits_.Hold(Held() + std::max<size_t>(next_.size(), 16) * sizeof(Node));
-                next_.push_back({static_cast<int16_t>(row), step, into, i, changes, taken});
+                next_.push_back({static_cast<int16_t>(row), step, into, i, changes, taken, last});
             });
             if (won) return true;
             limits_.Poll();
@@ -862,8 +889,10 @@ class GameSearch {
         reach = std::vector<Set>();
     }
 
-    // Keeps, for each group and radius, only the sets of collected coins that no other set
-    // there contains; of equal sets, the one reached with the fewest changes of keys.
+    // Keeps, for each group of level 2 and radius, only the sets of collected coins that no
+    // other set there contains (within a level, more coins end it no later); of equal sets,
+    // the one reached with the fewest changes of keys. Level 1 keeps every place and frame
+    // where it can end, as KeepEnding says.
     void Prune() {
         kept_.clear();
         // By group, then row, then the most coins, then the fewest changes, then the order
@@ -882,8 +911,35 @@ class GameSearch {
             const Node& n = next_[order_[k].second];
             if (k == 0 || (order_[k].first >> 30) != (order_[k - 1].first >> 30))
                 first = kept_.size();
-            KeepUndominated(n, kept_, first, limits_, [this] { return Held(); });
+            if (n.group == 0)
+                KeepEnding(n, first);
+            else
+                KeepUndominated(n, kept_, first, limits_, [this] { return Held(); });
         }
+    }
+
+    // Level 1's rule at a frame and radius, the nodes kept there since `first` holding as
+    // many coins as `node` or more. A kept node that holds every coin of `node` but not coin
+    // c ends level 1 where and when `node` does by taking c last, whatever the keys after:
+    // it takes what `node` takes, c only when `node` does, and is whole exactly then. So it
+    // takes c over, and `node` is kept only for the coins no kept node can take over; of
+    // equal sets, the later merges into the earlier. Dropping `node` for a superset alone
+    // would lose the places and frames where only `node` ends level 1: the superset ends it
+    // as soon as its own last coin is taken, and level 2 starts from wherever level 1 ends.
+    void KeepEnding(Node node, size_t first) {
+        size_t k = first;
+        for (; k < kept_.size() && node.last != Set(); ++k) {
+            Node& other = kept_[k];
+            if (!node.taken.SubsetOf(other.taken)) continue;
+            const Set over = node.last.Without(other.taken);
+            other.last = other.last | over;
+            node.last = node.last.Without(over);
+        }
+        limits_.Poll(1 + k - first);
+        if (node.last == Set()) return;
+        if (kept_.size() == kept_.capacity())
+            limits_.Hold(Held() + std::max<size_t>(kept_.size(), 16) * sizeof(Node));
+        kept_.push_back(node);
     }
 
     void Keep() {
@@ -1042,6 +1098,8 @@ void SearchGame(const Level& one, const Level& two, const SolveOptions& options,
         ahead = result.first.plan.size();
         const SolveResult second = SolveLevel(two, part);
         result.states += second.states;
+        result.secondSearched =
+            second.status == SolveResult::GaveUp ? GameResult::Part : GameResult::Whole;
         // A coin that no orbit touches stops level 2 from every start: no need to search.
         if (second.status == SolveResult::NoPlan && second.unreachableCoin >= 0 &&
             !AnyOrbitTouches(two.Objects[static_cast<size_t>(second.unreachableCoin)])) {
@@ -1070,6 +1128,7 @@ void SearchGame(const Level& one, const Level& two, const SolveOptions& options,
         const Outcome outcome = game.Run();
         result.firstWin = game.firstWin_;
         result.lastWin = game.lastWin_;
+        result.gameReachedSecond = game.LevelOneWon();
         if (outcome == Outcome::Won) return;
         if (outcome == Outcome::Exhausted) {
             // Nothing shorter than the plan known: it is the shortest; or there is none.

@@ -90,6 +90,12 @@ struct GameResult {
     // can be won, and what stops level 2 from every one of those wins, where that is one
     // thing: every first move touches an obstacle, or a coin no way of playing reaches.
     int firstWin = 0, lastWin = 0;
+    // How far level 2 was searched when the search gave up: from where level 1's shortest
+    // plan leaves the player (None: not at all, a bound having been spent on level 1; Part: a
+    // bound ended that search; Whole: it found no plan), and whether the search of the game
+    // went on to level 2 after some other way of winning level 1.
+    enum Searched { None, Part, Whole } secondSearched = None;
+    bool gameReachedSecond = false;
     bool secondBlockedAtStart = false;
     int secondUnreachableCoin = -1;
 };
