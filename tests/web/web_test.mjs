@@ -1337,12 +1337,16 @@ test("a linked page plays offline, asking nothing of the network for its levels"
   await page.close();
 });
 
-// Five loads of the players' page, each a new player's (no cache, no service worker): when the
-// first frame is on the canvas (its putImageData has returned), after the navigation's start
-// and after DOMContentLoaded. They are made in a browser of their own: the suite's browser is
-// still busy with what the tests before left it (the service workers of a score of pages
-// installing, each keeping the page's files). A player's browser is up already, so this one
-// first shows a blank page, as a new window does: a new browser's first page takes longer.
+// Five loads of the players' page, each a new player's (no cache, no service worker): how long
+// the player waits for the first frame, from the navigation's start (the moment the address
+// was entered) until the browser has painted the first frame: the first rendering after its
+// putImageData has returned (a task queued from the animation frame that paints it runs once
+// that frame is done). DOMContentLoaded is logged too, but is no measure of the wait: the page
+// can draw before it, and a busy machine delays both. The loads are made in a browser of their
+// own: the suite's browser is still busy with what the tests before left it (the service
+// workers of a score of pages installing, each keeping the page's files). A player's browser
+// is up already, so this one first shows a blank page, as a new window does: a new browser's
+// first page takes longer.
 test("the first frame, as a new player loads the page", async () => {
   const url = site("first-frame", { 1: fs.readFileSync(path.join(BUILD, "1")),
                                     2: fs.readFileSync(path.join(BUILD, "2")) }, PLAYERS_WEB);
@@ -1364,44 +1368,54 @@ test("the first frame, as a new player loads the page", async () => {
         const put = CanvasRenderingContext2D.prototype.putImageData;
         CanvasRenderingContext2D.prototype.putImageData = function (...args) {
           const result = put.apply(this, args);
-          window.firstFrameAt ??= performance.now();
+          if (window.firstFrameDrawn === undefined) {
+            window.firstFrameDrawn = performance.now();
+            requestAnimationFrame(() => setTimeout(() => {
+              window.firstFramePainted = performance.now();
+            }));
+          }
           return result;
         };
       });
       await page.goto(url);
-      await page.waitForFunction(() => window.firstFrameAt !== undefined);
+      await page.waitForFunction(() => window.firstFramePainted !== undefined);
       loads.push(await page.evaluate(() => {
         const ready = performance.getEntriesByType("navigation")[0].domContentLoadedEventStart;
-        return { start: window.firstFrameAt, ready: window.firstFrameAt - ready };
+        // performance.now() counts from the navigation's start.
+        return { painted: window.firstFramePainted, drawn: window.firstFrameDrawn,
+                 ready: window.firstFrameDrawn - ready };
       }));
       await context.close();
     }
     const others = otherWork.stop();
-    const fromStart = median(loads.map((l) => l.start)), fromReady = median(loads.map((l) => l.ready));
-    console.log(`first frame: median ${fromStart.toFixed(1)} ms after the navigation's start, ` +
-                `${fromReady.toFixed(1)} ms after DOMContentLoaded (loads: ` +
-                `${loads.map((l) => `${l.start.toFixed(0)}/${l.ready.toFixed(0)}`).join(", ")}); ` +
+    const painted = median(loads.map((l) => l.painted)), drawn = median(loads.map((l) => l.drawn)),
+          fromReady = median(loads.map((l) => l.ready));
+    console.log(`first frame: median ${painted.toFixed(1)} ms from the navigation's start to its ` +
+                `paint (drawn at ${drawn.toFixed(1)} ms, ${fromReady.toFixed(1)} ms after ` +
+                `DOMContentLoaded; loads: ${loads.map((l) => l.painted.toFixed(0)).join(", ")} ms); ` +
                 `other work meanwhile: ${others?.toFixed(2) ?? "unknown"} cores`);
-    return { fromReady, others };
+    return { painted, others };
   };
   // Figures are only figures on a machine with time to spare: the bound holds where no other
   // work took more than half a core while the page loaded (this test's own Chromium is not
-  // other work). The aim is 40 ms after DOMContentLoaded; this two-core machine shows medians
-  // of 14-31 ms (the page before this work, timed the same way, 69-83 ms). A round of loads
-  // can still be slow on a quiet machine (a burst of disk or memory work that the processor
-  // time does not show): the bound is missed only when every quiet round of three misses it.
+  // other work). The bound is the first frame painted 300 ms after the navigation's start;
+  // this two-core machine shows medians of 178-236 ms idle (bench/web_first_frame.sh). A round
+  // of loads can still be slow on a quiet machine (a burst of disk or memory work that the
+  // processor time does not show): the bound is missed only when every quiet round of three
+  // misses it.
+  const bound = 300;
   const rounds = [];
   for (let i = 0; i < 3; ++i) {
     const r = await round();
     rounds.push(r);
-    if (r.others !== null && r.others <= MOST_OTHER_WORK && r.fromReady <= 40) break;
+    if (r.others !== null && r.others <= MOST_OTHER_WORK && r.painted <= bound) break;
   }
   await ownBrowser.close();
   const quiet = rounds.filter((r) => r.others !== null && r.others <= MOST_OTHER_WORK);
   whenIdle(quiet.length > 0 ? Math.min(...quiet.map((r) => r.others)) : rounds[0].others, () =>
-    assert.ok(quiet.some((r) => r.fromReady <= 40),
-              `the first frame comes ${quiet.map((r) => r.fromReady.toFixed(1)).join(", ")} ms ` +
-              "after DOMContentLoaded in every quiet round"));
+    assert.ok(quiet.some((r) => r.painted <= bound),
+              `the first frame is painted ${quiet.map((r) => r.painted.toFixed(1)).join(", ")} ` +
+              "ms after the navigation's start in every quiet round"));
 });
 
 // --- errors ---
