@@ -629,6 +629,14 @@ void ExpectGameWon(const Level& one, const Level& two, const GameResult& r) {
 // plain search's frame counts: the bounds its plans give let every shorter plan in.
 const std::pair<size_t, size_t> kGameSettings[] = {{500'000, 1024}, {0, 8}};
 
+// The game solved with a quick try of `quick` states and a beam of `beam`.
+GameResult SolveGameWith(const Level& one, const Level& two, size_t quick, size_t beam) {
+    SolveOptions options;
+    options.quickStates = quick;
+    options.beamWidth = beam;
+    return SolveGame(one, two, options);
+}
+
 // On small pairs of levels the game's answer is the plain search's: the fewest frames over
 // both levels, proven, in a plan the game plays to the end; or no plan.
 TEST(SolveGame, TheFewestFramesOfThePlainSearch) {
@@ -646,10 +654,7 @@ TEST(SolveGame, TheFewestFramesOfThePlainSearch) {
         won += fewest > 0;
         for (const auto& [quick, beam] : kGameSettings) {
             SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
-            SolveOptions options;
-            options.quickStates = quick;
-            options.beamWidth = beam;
-            const GameResult r = SolveGame(one, two, options);
+            const GameResult r = SolveGameWith(one, two, quick, beam);
             if (fewest == 0) {
                 EXPECT_EQ(r.status, SolveResult::NoPlan);
                 continue;
@@ -747,10 +752,7 @@ TEST(SolveGame, EveryPlaceAndFrameLevelOneEndsIsKept) {
         ASSERT_EQ(fewest, c.frames);
         for (const auto& [quick, beam] : kGameSettings) {
             SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
-            SolveOptions options;
-            options.quickStates = quick;
-            options.beamWidth = beam;
-            const GameResult r = SolveGame(one, two, options);
+            const GameResult r = SolveGameWith(one, two, quick, beam);
             ASSERT_EQ(r.status, SolveResult::Won);
             EXPECT_TRUE(r.proven);
             EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
@@ -778,10 +780,7 @@ TEST(SolveGame, NoPlanSaysEveryFrameLevelOneCanBeWonIn) {
         ASSERT_GT(wins.second, wins.first);
         for (const auto& [quick, beam] : kGameSettings) {
             SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
-            SolveOptions options;
-            options.quickStates = quick;
-            options.beamWidth = beam;
-            const GameResult r = SolveGame(levels[0], levels[1], options);
+            const GameResult r = SolveGameWith(levels[0], levels[1], quick, beam);
             ASSERT_EQ(r.status, SolveResult::NoPlan);
             EXPECT_TRUE(r.proven);
             EXPECT_EQ(static_cast<size_t>(r.firstWin), wins.first);
