@@ -3,10 +3,6 @@
 #include <charconv>
 #include <sstream>
 
-namespace {
-
-// A word as a message shows it: bytes that are not printable ASCII as \xNN, so that no
-// control sequence reaches the terminal, and at most 32 characters of it.
 std::string Shown(const std::string& word) {
     constexpr size_t kLongest = 32;
     std::string out;
@@ -22,6 +18,8 @@ std::string Shown(const std::string& word) {
     if (word.size() > kLongest) out += "...";
     return out;
 }
+
+namespace {
 
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;

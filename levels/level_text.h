@@ -10,6 +10,11 @@
 // "#" starts a comment, blank lines are allowed. Coins and obstacles may come in any order;
 // the level lists the coins first, then the obstacles, each in the order of the text.
 
+// A word from outside (a file, a link) as a message shows it: bytes that are not printable
+// ASCII as \xNN, so that no control sequence reaches the terminal, and at most 32 characters
+// of it, "..." marking the cut.
+std::string Shown(const std::string& word);
+
 // A fault in a level text, with the 1-based line it was found on.
 class LevelTextError : public std::runtime_error {
   public:

@@ -62,7 +62,8 @@ int ParseArguments(const std::vector<std::string>& args, const std::string& allo
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool option = a.rfind("--", 0) == 0 && allowed.find(a + " ") != std::string::npos;
-        if (option && i + 1 == args.size()) return Usage(a + " needs a value");
+        const bool flag = a == "--par";  // an option without a value
+        if (option && !flag && i + 1 == args.size()) return Usage(a + " needs a value");
         // --plan is given once a level; any other option twice is a slip that silently
         // dropping one of them would hide.
         if (option && a != "--plan") {
@@ -99,6 +100,8 @@ int ParseArguments(const std::vector<std::string>& args, const std::string& allo
             if (out.planOut.empty()) return Usage("--plan-out needs a file name");
         } else if (option && a == "--plan") {
             out.plans.push_back(args[++i]);
+        } else if (option && a == "--par") {
+            out.par = true;
         } else if (option && a == "--record") {
             out.record = args[++i];
             if (out.record.empty()) return Usage("--record needs a file name");

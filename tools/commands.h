@@ -19,6 +19,7 @@ struct Arguments {
     bool planOutGiven = false;
     std::vector<std::string> plans;  // --plan, as often as given
     std::string record;              // --record
+    bool par = false;                // --par
 };
 
 // Reads args[1...] into `out`, taking only the options named in `allowed` ("--angle
@@ -40,3 +41,7 @@ int SolveCommand(const Arguments& a);
 
 // Playing the game on levels, watching plans, recording keys (tools/play_command.cpp).
 int PlayCommand(const Arguments& a);
+
+// Runs as links (tools/run_commands.cpp): a link from level and plan files, and back.
+int LinkCommand(const Arguments& a);
+int OpenLinkCommand(const Arguments& a);

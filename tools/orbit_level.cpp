@@ -94,17 +94,42 @@ const std::vector<Command>& Commands() {
          "solve takes one or two level files",
          SolveCommand},
         {"play",
-         {{"play LEVEL1 [LEVEL2] [--plan PLAN]... [--record PLAN]",
+         {{"play LEVEL1 [LEVEL2] [--plan PLAN]... [--record PLAN] [--par]",
            "play the game on these levels (level files or level\n"
            "texts; without LEVEL2 the game ends when LEVEL1 is won);\n"
            "with --plan (once per level), watch the plans played;\n"
-           "with --record, the keys played go to PLAN.1 and PLAN.2"}},
-         "--plan --record ",
+           "with --record, the keys played go to PLAN.1 and PLAN.2;\n"
+           "with --par, a last line with the game's par (solve's\n"
+           "fewest frames over both levels)"}},
+         "--plan --record --par ",
          1,
          2,
          "play takes one or two levels",
          "play takes one or two levels",
          PlayCommand},
+        {"link",
+         {{"link LEVEL1 LEVEL2 --plan PLAN1 [--plan PLAN2]",
+           "print a run's link (the part after \"#\" of the game\n"
+           "page's address): the levels, the plans' keys and the\n"
+           "ending they come to, which the page can watch"}},
+         "--plan ",
+         2,
+         2,
+         "link takes two levels",
+         "link takes two levels",
+         LinkCommand},
+        {"open-link",
+         {{"open-link LINK OUT",
+           "write the levels of a run's link (an address or its part\n"
+           "after \"#\") to OUT.level1 and OUT.level2 and its keys to\n"
+           "the plans OUT.1 and OUT.2; say the ending it claims and\n"
+           "whether its keys come to it (status 1 if not)"}},
+         "",
+         2,
+         2,
+         "open-link takes a link and a name for the files",
+         "open-link takes a link and a name for the files",
+         OpenLinkCommand},
     };
     return commands;
 }
@@ -137,8 +162,9 @@ std::string UsageText() {
         "A plan file has one run of frames a line: \"A 12\" (A held), \"S 5\" (S held) or\n"
         "\"- 30\" (neither).\n"
         "\n"
-        "Exit status: 0 success; 1 a file could not be read or written, or check found\n"
-        "something; 2 wrong arguments; 3 solve found that no plan exists; 4 solve gave up.\n"
+        "Exit status: 0 success; 1 a file could not be read or written, check found\n"
+        "something, or a link is broken or its run does not fit; 2 wrong arguments; 3 solve found "
+        "that no plan exists; 4 solve gave up.\n"
         "play exits with the game's status.\n";
     return text;
 }

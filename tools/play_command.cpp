@@ -13,10 +13,34 @@
 #include "tools/play.h"
 #include "tools/reports.h"
 
+namespace {
+
+// --par: the fewest frames that win the game on these levels, said after the game as the last
+// line. The search runs once the game is over, not while it is played: the game keeps the
+// machine to itself (a search may take a core for its whole time limit), and the line stays the
+// same whatever the game did.
+int ThenPar(int status, const Arguments& a, const Level& one, const Level& two) {
+    if (!a.par || status != 0) return status;
+    SolveOptions options;
+    options.timeLimit = kDefaultTimeLimit;  // as `solve` searches
+    std::cout << ParReport(SolveGame(one, two, options)) << std::endl;
+    return status;
+}
+
+int Play(const Arguments& a, const Level& one, const Level& two);
+
+}  // namespace
+
 int PlayCommand(const Arguments& a) {
     Level one, two;  // without a second level, the game ends when the first is won
     if (!LoadLevelArgument(a.paths[0], one)) return 1;
     if (a.paths.size() == 2 && !LoadLevelArgument(a.paths[1], two)) return 1;
+    return ThenPar(Play(a, one, two), a, one, two);
+}
+
+namespace {
+
+int Play(const Arguments& a, const Level& one, const Level& two) {
     // A recording keeps the keys the game's own loop takes, so it plays in this process.
     if (a.plans.empty() && a.record.empty())
         return PlayInPrivateFolder(GameBesideThisProgram(), one, two);
@@ -77,3 +101,5 @@ int PlayCommand(const Arguments& a) {
     }
     return written ? 0 : 1;
 }
+
+}  // namespace

@@ -82,29 +82,6 @@ bool ReadLevelOrText(const std::string& name, const std::string& bytes, uintmax_
     return true;
 }
 
-const char* EndingInWords(Ending ending) {
-    switch (ending) {
-        case Ending::Quit:
-            return "Esc was pressed";
-        case Ending::SpeedOut:
-            return "the speed ran out";
-        case Ending::Obstacle:
-            return "an obstacle was touched";
-        case Ending::GameComplete:
-            return "every coin of both levels was taken";
-        case Ending::None:
-            break;
-    }
-    return "?";
-}
-
-std::string GameEndedReport(size_t frame, int level, Ending ending, size_t planFrames) {
-    std::string said = "the game ended in frame " + std::to_string(frame) + ", in level " +
-                       std::to_string(level) + ": " + EndingInWords(ending);
-    if (planFrames > 0) said += " (the plan has " + std::to_string(planFrames) + " frames)";
-    return said;
-}
-
 std::string LimitReason(SolveResult::Limit limit) {
     switch (limit) {
         case SolveResult::States:
@@ -263,4 +240,17 @@ std::string GameVerdict(const std::string (&names)[2], const Level (&levels)[2],
            (r.first.proven ? "" : ", not proven shortest") + "\n" + two + ": " + second + "\n" +
            "the game: gave up: " + LimitReason(r.limit) + " after " + std::to_string(r.states) +
            " states " + time + "\n";
+}
+
+std::string ParReport(const GameResult& r) {
+    if (r.status == SolveResult::Won) {
+        const size_t frames = r.plans[0].size() + r.plans[1].size();
+        return (r.proven ? "par " : "best known ") + std::to_string(frames);
+    }
+    if (r.status == SolveResult::NoPlan)
+        return r.first.status == SolveResult::NoPlan ? "no par: level 1 cannot be won"
+                                                     : "no par: no way of playing wins both levels";
+    return "no par: the search gave up, " +
+           LimitReason(r.limit == SolveResult::None ? r.first.limit : r.limit) +
+           ", before it found a way through both levels";
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/endings.h"  // EndingInWords, GameEndedReport: what play says
 #include "game/rules.h"
 #include "levels/level_file.h"
 #include "levels/level_text.h"
@@ -46,13 +47,6 @@ inline constexpr size_t kMostTextBytes = 1 << 20;
 bool ReadLevelOrText(const std::string& name, const std::string& bytes, uintmax_t size,
                      Level& level, std::string& errors, std::string& warnings);
 
-// How a game ended, as `play` says it: "every coin of both levels was taken".
-const char* EndingInWords(Ending ending);
-
-// `play --plan`'s last line, without its line end: "the game ended in frame N, in level L:
-// <how>", and " (the plan has M frames)" when a plan of M frames (M > 0) was played.
-std::string GameEndedReport(size_t frame, int level, Ending ending, size_t planFrames);
-
 // Why a search ended early, in words: "the time limit ran out".
 std::string LimitReason(SolveResult::Limit limit);
 
@@ -70,3 +64,8 @@ std::string GameVerdict(const std::string (&names)[2], const Level (&levels)[2],
 
 int SolveStatus(const SolveResult& r);
 int SolveStatus(SolveResult::Status status);
+
+// Par, the fewest frames that win the game on these levels, from the whole game's search
+// (`play --par`, the game's page): "par 1565" when proven, "best known 1599" when a bound
+// ended the search first, or "no par: " and why none was found.
+std::string ParReport(const GameResult& r);

@@ -251,3 +251,96 @@ EMSCRIPTEN_KEEPALIVE const char* orbit_recorded_plan(int level) {
 }
 
 }  // extern "C"
+
+// Runs: the game just played as a run's link, and a run's link read for watching
+// (game/run.h). The run's ending and frame are the ones its keys come to on its levels, with
+// the game's own loop: the same as the game just played gave, frame for frame. (Included here,
+// with the block it serves.)
+#include "game/run.h"
+
+namespace {
+
+std::string runFragment;  // what orbit_run_fragment gave last
+Run openedRun;            // the run orbit_open_run read last
+std::string runPlanText;  // what orbit_run_plan gave last
+
+}  // namespace
+
+extern "C" {
+
+// The link's fragment (without its "#") of the game last played, from the level files it was
+// played on and its recording; "" with orbit_message() set when it makes no run (no game, a
+// level file that could not be read).
+EMSCRIPTEN_KEEPALIVE const char* orbit_run_fragment() {
+    runFragment.clear();
+    if (!session) {
+        message = "no game has been played";
+        return runFragment.c_str();
+    }
+    Run run;
+    for (int i = 0; i < 2; ++i) {
+        const auto file = files.files.find(std::to_string(i + 1));
+        if (file != files.files.end()) run.levels[i] = file->second;
+    }
+    const std::vector<std::vector<FrameInput>> played = session->recording.ByLevel();
+    for (size_t i = 0; i < played.size() && i < 2; ++i) run.plans[i] = PlanOf(played[i]);
+    run = WithPlayedEnding(std::move(run));
+    const RunReplay replay = ReplayRun(run);
+    if (!replay.fits) {
+        message = replay.problem;
+        return runFragment.c_str();
+    }
+    Guarded([&] {
+        runFragment = RunFragment(run);
+        return 0;
+    });
+    return runFragment.c_str();
+}
+
+// Reads a run's link (its fragment, with or without "#") and replays it: 0 when it reads and
+// its keys come to the ending it claims, else -1 with orbit_message() saying what is broken or
+// does not fit. After a 0 the accessors below tell the run.
+EMSCRIPTEN_KEEPALIVE int orbit_open_run(const char* fragment) {
+    openedRun = Run{};
+    return Guarded([&] {
+        Run run = RunFromFragment(fragment);
+        const RunReplay replay = ReplayRun(run);
+        if (!replay.fits) {
+            message = replay.problem;
+            return -1;
+        }
+        openedRun = std::move(run);
+        return 0;
+    });
+}
+
+// The opened run's level file `level` (1 or 2): its bytes and how many.
+EMSCRIPTEN_KEEPALIVE const uint8_t* orbit_run_level(int level) {
+    return level == 1 || level == 2 ? openedRun.levels[level - 1].data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int orbit_run_level_size(int level) {
+    return level == 1 || level == 2 ? static_cast<int>(openedRun.levels[level - 1].size()) : 0;
+}
+
+// The opened run's keys of level `level` (1 or 2): a step a frame, +1 A held, -1 S held, 0
+// neither; how many; and as a plan file's text.
+EMSCRIPTEN_KEEPALIVE const int8_t* orbit_run_keys(int level) {
+    return level == 1 || level == 2 ? openedRun.plans[level - 1].data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int orbit_run_key_count(int level) {
+    return level == 1 || level == 2 ? static_cast<int>(openedRun.plans[level - 1].size()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* orbit_run_plan(int level) {
+    runPlanText = level == 1 || level == 2 ? PlanToText(openedRun.plans[level - 1]) : "";
+    return runPlanText.c_str();
+}
+
+// The ending the opened run claims (an Ending, named by orbit_ending_name) and its frame.
+EMSCRIPTEN_KEEPALIVE int orbit_run_ending() {
+    return static_cast<int>(openedRun.ending);
+}
+EMSCRIPTEN_KEEPALIVE int orbit_run_frame() {
+    return static_cast<int>(openedRun.frame);
+}
+
+}  // extern "C"
