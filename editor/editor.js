@@ -383,6 +383,9 @@
     const made = new Worker("editor-worker.js");
     made.loaded = false;
     made.failed = null;
+    // The worker instantiates the module this page compiled, rather than fetching and
+    // compiling it a second time.
+    compiled.then((module) => made.postMessage({ module }), () => made.postMessage({}));
     const fail = (why) => {
       made.failed ??= why;
       if (state.solve?.worker === made) cannotSolve(made);
@@ -653,13 +656,26 @@
     showLevel(state.shown);
   });
 
+  // The module, compiled once: this page instantiates it, and so does each solver's worker.
+  const compiled = WebAssembly.compileStreaming(fetch("editor-web.wasm"))
+    .catch(async () => WebAssembly.compile(await (await fetch("editor-web.wasm")).arrayBuffer()));
+  function instantiateWasm(imports, receive) {
+    compiled.then(async (module) => receive(await WebAssembly.instantiate(module, imports), module))
+      .catch((e) => ($("message").textContent = `The editor cannot start here: ${e.message || e}`));
+    return {};
+  }
+
   window.editor = {
     state,
-    ready: createEditor().then(async (m) => {
+    ready: createEditor({ instantiateWasm }).then(async (m) => {
       state.module = m;
       await linkOrBeside(true); // where the editing starts: nothing to undo
       showLevel(1);
       newWorker();
+    }).then(() => {
+      // Kept for use without a network, with the game's page: the same worker keeps both.
+      if ("serviceWorker" in navigator)
+        navigator.serviceWorker.register("service-worker.js").catch(() => {});
     }),
   };
 })();

@@ -201,6 +201,14 @@ EMSCRIPTEN_KEEPALIVE const char* editor_solve_game(double timeLimit) {
 EMSCRIPTEN_KEEPALIVE int editor_game_status() {
     return SolveStatus(game.status);
 }
+// When the game was won: its frames over both levels, and whether no game is shorter (1) or
+// the search ended before it could tell (0): the game's par, or the best known.
+EMSCRIPTEN_KEEPALIVE int editor_game_frames() {
+    return static_cast<int>(game.plans[0].size() + game.plans[1].size());
+}
+EMSCRIPTEN_KEEPALIVE int editor_game_proven() {
+    return game.status == SolveResult::Won && game.proven ? 1 : 0;
+}
 // When the game was won: level 1's or level 2's part of the plan, as `solve --plan-out PLAN`
 // writes PLAN.1 and PLAN.2, and the Angle and Radius that level starts with.
 EMSCRIPTEN_KEEPALIVE const char* editor_game_plan(int level) {

@@ -21,6 +21,10 @@ const PAGE = { "index.html": "index.html", "orbit.js": "orbit.js", "orbit-web.js
                "orbit-web.wasm": "orbit-web.wasm", "orbit.webmanifest": "orbit.webmanifest",
                "icon-32.png": "icon-32.png", "icon-180.png": "icon-180.png",
                "icon-192.png": "icon-192.png", "icon-512.png": "icon-512.png" };
+// The level editor, where it was built beside the page: its page, its module and the worker
+// that solves with it (which the game's page also asks for par).
+for (const file of ["editor.html", "editor.js", "editor-worker.js", "editor-web.js", "editor-web.wasm"])
+  if (fs.existsSync(path.join(dir, file))) PAGE[file] = file;
 const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
 const files = Object.fromEntries(Object.entries(PAGE).map(([url, file]) =>
   [url, sha256(fs.readFileSync(path.join(dir, file)))]));

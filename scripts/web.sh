@@ -22,6 +22,8 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j "$(nproc)" >/dev/null
 # Two pages: build-web/web/ for players, build-web/test/ with the tests' additions beside it.
+# The tests' page finds par as the players' does, with the editor's worker and module.
+cp build-web/web/editor-worker.js build-web/web/editor-web.js build-web/web/editor-web.wasm build-web/test/
 for web in build-web/web build-web/test; do
     cp build/1 build/2 "$web/"
     for size in 32 180 192 512; do build/dist/make-icon "$size" "$web/icon-$size.png"; done

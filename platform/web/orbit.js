@@ -21,6 +21,7 @@
   const messageBox = document.getElementById("message");
   const again = document.getElementById("again");
   const keysBox = document.getElementById("keys");
+  const resultBox = document.getElementById("result");
   const pads = [...document.querySelectorAll(".pad")];
 
   const state = {
@@ -31,6 +32,9 @@
     message: "",
     deadline: 0, // when the waiting frame is due, by the game's pacer
     plans: [], // the last game's keys: a plan file for each level it reached
+    levels: [], // the bytes of this game's level files, as the game read them (null: unread)
+    par: null, // par for this game's levels, once found: what findPar gave
+    watching: null, // while a shared run is watched: { paused }
   };
   let image = null;
 
@@ -49,6 +53,8 @@
   }
 
 @ORBIT_LINK@
+@ORBIT_PAR@
+@ORBIT_RUNS@
   // The level files of a new game: a shared link's, when the page's address holds one, or
   // else both files from beside the page (the first game's were asked for by index.html).
   function levelsOfGame(first) {
@@ -60,6 +66,7 @@
   // link), or why it could not be had (a server's refusal, an Error). The game reads no more
   // than a level can hold, as it reads files on the desktop.
   async function loadLevels(m, answers) {
+    state.levels = [null, null];
     for (const [index, answer] of answers.entries()) {
       const level = index + 1;
       let reason = null;
@@ -69,6 +76,7 @@
         if (given instanceof Uint8Array) {
           const bytes = given.subarray(0, m._orbit_largest_level_file());
           withBytes(m, bytes, (at) => m._orbit_set_level(level, at, bytes.length));
+          state.levels[index] = bytes;
           continue;
         }
         reason = given.status === 404 ? "No such file or directory"
@@ -126,13 +134,37 @@
     keysBox.hidden = true;
   }
 
+  // Beside the arena, once a game has ended: how ("won in frame 1702", or the ending in the
+  // words of `orbit-level play`) and par for its levels, shown when the search has it.
+  function showResult(words) {
+    const game = games;
+    resultBox.querySelector(".ended").textContent = words;
+    const parBox = resultBox.querySelector(".par");
+    const asked = state.parFor;
+    parBox.textContent = asked ? parWords(state.par) : "";
+    resultBox.hidden = false;
+    asked?.then((par) => {
+      if (game === games && state.parFor === asked && !resultBox.hidden) parBox.textContent = parWords(par);
+    });
+  }
+  function withdrawResult() {
+    resultBox.hidden = true;
+  }
+
   function end(ending) {
     const m = state.module;
     state.running = false;
     state.pending = false;
     state.ending = ending;
     if (ending === "error") showMessage(m.UTF8ToString(m._orbit_message()));
+    else showResult(m.UTF8ToString(m._orbit_ending_words()));
+    if (state.watching) {
+      watchEnded();
+      watchButton.focus();
+      return;
+    }
     offerPlans();
+    offerShare();
     // The rules end the game without a word. A page cannot close its window: the last frame
     // stays, and the player may start again (from a controller too).
     again.hidden = false;
@@ -164,7 +196,7 @@
   // One animation frame: the waiting frame is presented on the animation frame nearest its
   // deadline (animation frames come about every 16.7 ms), at most one frame each time.
   function tick(now) {
-    if (!state.running) return;
+    if (!state.running || state.watching?.paused) return;
     if (state.pending && now >= state.deadline - 8) presentAndPlay(now);
     if (state.running) frameRequest = requestAnimationFrame(tick);
   }
@@ -197,7 +229,12 @@
     state.pending = false;
     cancelAnimationFrame(frameRequest);
     again.hidden = true;
+    state.watching = null;
+    runBox.hidden = true;
+    if (isRunLink(location.hash)) return openRun();
     withdrawPlans();
+    withdrawShare();
+    withdrawResult();
     showMessage("");
     state.ending = null;
     const levels = levelsOfGame(first);
@@ -215,6 +252,19 @@
     forgetHolders();  // a new game reads nothing held before it
     state.running = true;
     play();
+    askForPar();
+  }
+
+  // Par for the levels of the game now on, searched while it is played (the search has a
+  // thread of its own; it begins once the game's first frame is shown).
+  function askForPar() {
+    const [one, two] = state.levels;
+    state.par = null;
+    state.parFor = one && two ? findPar(one, two) : null;
+    const asked = state.parFor;
+    asked?.then((par) => {
+      if (state.parFor === asked) state.par = par;
+    });
   }
 
   // Who holds each key: the keyboard ("key") and each pointer (a finger, a pen, a mouse)

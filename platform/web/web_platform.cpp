@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "game/endings.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "game/plan.h"
+#include "game/run.h"
 #include "levels/level_file.h"
 #include "levels/memory_files.h"
 #include "levels/stream.h"
@@ -85,6 +87,22 @@ struct Session {
     WebPlatform platform;
     LiveInput keyboard;
     RecordingInput recording{keyboard, state};  // the keys of this game, for its plans
+    // A shared run watched: its keys, level 1's then level 2's, played in place of the
+    // keyboard's (Esc still ends the watching); and, for a run that ended with Esc, the frame
+    // once shown which it was pressed (0: none).
+    bool watching = false;
+    ListedInput runKeys;
+    size_t quitAfter = 0;
+    Ending ending = Ending::None;  // how the game ended, once it has
+
+    InputSource& Input() { return watching ? static_cast<InputSource&>(runKeys) : recording; }
+    // The frames played so far.
+    size_t Frames() const {
+        if (watching) return runKeys.asked();
+        size_t frames = 0;
+        for (const std::vector<FrameInput>& level : recording.ByLevel()) frames += level.size();
+        return frames;
+    }
 };
 
 MemoryLevelFiles files;
@@ -93,6 +111,13 @@ std::string message;  // the text of the error that stopped the game, if one did
 PageClock pageClock;
 FramePacer pacer(pageClock, kFramesPerSecond);
 std::string planText;  // the plan orbit_recorded_plan gave last
+std::string words;     // the words orbit_ending_words or orbit_run_claim gave last
+
+// An ending as the page says it: "won in frame 1702", or as `orbit-level play` says it.
+std::string EndingWords(size_t frame, int level, Ending ending) {
+    if (ending == Ending::GameComplete) return "won in frame " + std::to_string(frame);
+    return GameEndedReport(frame, level, ending, 0);
+}
 
 // Runs a step of the game; errors the desktop would print become the page's message.
 template <typename F>
@@ -154,14 +179,24 @@ EMSCRIPTEN_KEEPALIVE int orbit_start() {
 // orbit_ending_name; 0 for none) or -1 with orbit_message() set.
 EMSCRIPTEN_KEEPALIVE int orbit_frame() {
     return Guarded([] {
-        return static_cast<int>(
-            StepFrame(session->state, session->platform, files, session->recording));
+        return static_cast<int>(session->ending = StepFrame(session->state, session->platform,
+                                                            files, session->Input()));
     });
 }
 
 // Presents the frame and clears for the next; 1 when Esc ends the game.
 EMSCRIPTEN_KEEPALIVE int orbit_present() {
-    return EndFrame(session->platform) ? 1 : 0;
+    const bool quit = EndFrame(session->platform) ||
+                      (session->quitAfter != 0 && session->Frames() == session->quitAfter);
+    if (quit) session->ending = Ending::Quit;
+    return quit ? 1 : 0;
+}
+
+// How the last game (played or watched) ended, as the page says it beside the arena: "won in
+// frame 1702", or as `orbit-level play` says any other ending.
+EMSCRIPTEN_KEEPALIVE const char* orbit_ending_words() {
+    words = session ? EndingWords(session->Frames(), session->state.Level, session->ending) : "";
+    return words.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* orbit_message() {
@@ -252,17 +287,14 @@ EMSCRIPTEN_KEEPALIVE const char* orbit_recorded_plan(int level) {
 
 }  // extern "C"
 
-// Runs: the game just played as a run's link, and a run's link read for watching
+// Runs: the game just played as a run's link, and a run's link read and watched
 // (game/run.h). The run's ending and frame are the ones its keys come to on its levels, with
-// the game's own loop: the same as the game just played gave, frame for frame. (Included here,
-// with the block it serves.)
-#include "game/run.h"
-
+// the game's own loop: the same as the game just played gave, frame for frame.
 namespace {
 
 std::string runFragment;  // what orbit_run_fragment gave last
 Run openedRun;            // the run orbit_open_run read last
-std::string runPlanText;  // what orbit_run_plan gave last
+int openedLevel = 1;      // the level its keys end in
 
 }  // namespace
 
@@ -310,37 +342,34 @@ EMSCRIPTEN_KEEPALIVE int orbit_open_run(const char* fragment) {
             return -1;
         }
         openedRun = std::move(run);
+        openedLevel = replay.level;
         return 0;
     });
 }
 
-// The opened run's level file `level` (1 or 2): its bytes and how many.
-EMSCRIPTEN_KEEPALIVE const uint8_t* orbit_run_level(int level) {
-    return level == 1 || level == 2 ? openedRun.levels[level - 1].data() : nullptr;
-}
-EMSCRIPTEN_KEEPALIVE int orbit_run_level_size(int level) {
-    return level == 1 || level == 2 ? static_cast<int>(openedRun.levels[level - 1].size()) : 0;
-}
-
-// The opened run's keys of level `level` (1 or 2): a step a frame, +1 A held, -1 S held, 0
-// neither; how many; and as a plan file's text.
-EMSCRIPTEN_KEEPALIVE const int8_t* orbit_run_keys(int level) {
-    return level == 1 || level == 2 ? openedRun.plans[level - 1].data() : nullptr;
-}
-EMSCRIPTEN_KEEPALIVE int orbit_run_key_count(int level) {
-    return level == 1 || level == 2 ? static_cast<int>(openedRun.plans[level - 1].size()) : 0;
-}
-EMSCRIPTEN_KEEPALIVE const char* orbit_run_plan(int level) {
-    runPlanText = level == 1 || level == 2 ? PlanToText(openedRun.plans[level - 1]) : "";
-    return runPlanText.c_str();
+// Watching the run orbit_open_run read: a new game on its levels, played from its keys. 0, or
+// -1 with orbit_message() set.
+EMSCRIPTEN_KEEPALIVE int orbit_watch_start() {
+    session = std::make_unique<Session>();
+    message.clear();
+    files.Set("1", openedRun.levels[0]);
+    files.Set("2", openedRun.levels[1]);
+    std::vector<FrameInput> keys = InputsOf(openedRun.plans[0]);
+    const std::vector<FrameInput> two = InputsOf(openedRun.plans[1]);
+    keys.insert(keys.end(), two.begin(), two.end());
+    session->watching = true;
+    session->runKeys = ListedInput(std::move(keys));
+    if (openedRun.ending == Ending::Quit) session->quitAfter = openedRun.frame;
+    return Guarded([] {
+        StartGame(session->state, session->platform, files);
+        return 0;
+    });
 }
 
-// The ending the opened run claims (an Ending, named by orbit_ending_name) and its frame.
-EMSCRIPTEN_KEEPALIVE int orbit_run_ending() {
-    return static_cast<int>(openedRun.ending);
-}
-EMSCRIPTEN_KEEPALIVE int orbit_run_frame() {
-    return static_cast<int>(openedRun.frame);
+// What the run orbit_open_run read claims, in the words the page says an ending with.
+EMSCRIPTEN_KEEPALIVE const char* orbit_run_claim() {
+    words = EndingWords(openedRun.frame, openedLevel, openedRun.ending);
+    return words.c_str();
 }
 
 }  // extern "C"

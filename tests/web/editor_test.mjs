@@ -15,6 +15,7 @@ import os from "node:os";
 import path from "node:path";
 import { closeBrowsers, launchChromium } from "./chromium.mjs";
 import { measureOtherWork, whenIdle } from "./other_work.mjs";
+import { commandLine } from "./command_line.mjs";
 import { serveFolder, stopServers } from "./serve.mjs";
 import { b64, linkFragment } from "./shared_link.mjs";
 
@@ -46,18 +47,7 @@ after(async () => {
 
 // --- the command line ---
 
-// orbit-level run in a fresh folder holding `files` (name -> bytes or text).
-function cli(args, files = {}) {
-  const dir = fs.mkdtempSync(path.join(root, "cli-"));
-  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
-  const run = spawnSync(ORBIT_LEVEL, args, { cwd: dir, encoding: "utf8" });
-  return { ...run, dir };
-}
-function pack(text) {
-  const run = cli(["pack", "level.txt", "level"], { "level.txt": text });
-  assert.equal(run.status, 0, run.stderr);
-  return fs.readFileSync(path.join(run.dir, "level"));
-}
+const { cli, pack } = commandLine(ORBIT_LEVEL, () => root);
 // Timings differ from run to run: "(N states, 0.12 s)" keeps its states, loses its seconds.
 const untimed = (text) => text.replace(/\d+\.\d\d s\)/g, "T s)");
 
@@ -456,8 +446,10 @@ describe("solve", () => {
   });
 });
 
-// A search ended (by Cancel, or by a new link in the address) once the network has gone: the
-// next search's worker cannot be loaded, and Solve says so, rather than "solving…" for ever.
+// A search ended (by Cancel, or by a new link in the address) once the network has gone, with
+// no copy of the editor kept by the service worker (a browser that keeps none; the offline
+// copy is tested in runs_test.mjs): the next search's worker cannot be loaded, and Solve says
+// so, rather than "solving…" for ever.
 describe("solve with the network gone", () => {
   const cases = [
     ["after Cancel", (page) => page.click("#cancel")],
@@ -470,6 +462,7 @@ describe("solve with the network gone", () => {
       const slow = pack(fs.readFileSync(new URL("slow_level.txt", FIXTURES), "utf8"));
       const own = await serveFolder(WEB);
       const page = await browser.newPage();
+      await page.setBypassServiceWorker(true);
       const errors = [];
       page.on("pageerror", (e) => errors.push(String(e)));
       await page.goto(`${own.url}editor.html${linkFragment(slow, EMPTY)}`);

@@ -18,6 +18,7 @@ import { fileURLToPath } from "node:url";
 import { closeBrowsers, launchChromium } from "./chromium.mjs";
 import { MOST_OTHER_WORK, measureOtherWork, whenIdle } from "./other_work.mjs";
 import { MIME, serveFolder, stopServers } from "./serve.mjs";
+import { holdAsPlanned } from "./held_keys.mjs";
 import { b64, linkFragment } from "./shared_link.mjs";
 
 const WEB = path.resolve(process.env.ORBIT_WEB_DIR ?? "build-web/test");
@@ -152,13 +153,7 @@ async function pageFrames(page, runs) {
   const total = runs.reduce((sum, [, n]) => sum + n, 0);
   let played = 0;
   for (const [key, n] of runs) {
-    for (const k of ["a", "s"]) {
-      const want = key === k.toUpperCase();
-      if (want && !held.has(k)) await page.keyboard.down(k);
-      if (!want && held.has(k)) await page.keyboard.up(k);
-      if (want) held.add(k);
-      else held.delete(k);
-    }
+    await holdAsPlanned(page, key, held);
     const before = played + n === total ? n - 1 : n;
     hashes.push(...(await page.evaluate((k) => window.orbit.step(k), before)));
     played += before;
