@@ -356,7 +356,10 @@ if (FIGURES) {
       const others = measureOtherWork();
       await page.waitForFunction(() => window.orbit.state.presents.length >= 300, { timeout: 30000 });
       const busy = others.stop();
-      const { work, presents, deadlines } = await page.evaluate(() => window.orbit.state);
+      const { work, presents, deadlines } = await page.evaluate(() => {
+        const { work, presents, deadlines } = window.orbit.state;
+        return { work, presents, deadlines };
+      });
       const sorted = [...work].sort((a, b) => a - b);
       const gaps = presents.slice(1).map((p, i) => p - presents[i]);
       const steps = deadlines.slice(1).map((d, i) => d - deadlines[i]);
