@@ -243,10 +243,11 @@ class Play(Case):
                               "was taken", self.output())
                 writer.join(5)
 
-    def test_a_recorded_game_replays_to_the_same_frame_and_ending(self):
-        # Level 1 is won in its first frame; in level 2 a ring of obstacles (the browser suite's
-        # too) ends the game wherever A, held at a moment the test does not choose to the
-        # frame, carries the player into it.
+    def record_a_game_into_the_ring(self):
+        """Level 1 (one.txt) is won in its first frame; in level 2 (two.txt) a ring of obstacles
+        (the browser suite's too) ends the game wherever A, held at a moment the test does not
+        choose to the frame, carries the player into it. Recorded to rec.1 and rec.2; the line
+        saying how it ended."""
         self.write("one.txt", START_COIN)
         shutil.copy(RING, os.path.join(self.dir, "two.txt"))
         p = self.start("play", "one.txt", "two.txt", "--record", "rec")
@@ -257,10 +258,14 @@ class Play(Case):
             self.assertEqual(self.finish(p), 0, self.output())
         finally:
             self.server.xdotool("keyup", "a")
-        played = self.output()
         ended = re.search(r"the game ended in frame (\d+), in level 2: an obstacle was touched",
-                          played)
-        self.assertTrue(ended, played)
+                          self.output())
+        self.assertTrue(ended, self.output())
+        return ended
+
+    def test_a_recorded_game_replays_to_the_same_frame_and_ending(self):
+        ended = self.record_a_game_into_the_ring()
+        played = self.output()
         frames = int(ended.group(1))
         self.assertIn("the keys of level 1 (1 frame) went to rec.1", played)
         self.assertIn(f"the keys of level 2 ({frames - 1} frames) went to rec.2", played)
@@ -423,22 +428,9 @@ class Play(Case):
 
 
     def test_a_recorded_game_goes_to_a_link_and_back(self):
-        # A game played at the keyboard (A held from a moment the test does not choose, into
-        # the ring of obstacles), recorded; its plans and levels made into a run's link; the
-        # link's files written back: the same levels and plans, and a replay to the same end.
-        self.write("one.txt", START_COIN)
-        shutil.copy(RING, os.path.join(self.dir, "two.txt"))
-        p = self.start("play", "one.txt", "two.txt", "--record", "rec")
-        self.window(p.pid)
-        time.sleep(random.uniform(0.2, 0.8))
-        self.server.xdotool("keydown", "a")
-        try:
-            self.assertEqual(self.finish(p), 0, self.output())
-        finally:
-            self.server.xdotool("keyup", "a")
-        ended = re.search(r"the game ended in frame (\d+), in level 2: an obstacle was touched",
-                          self.output())
-        self.assertTrue(ended, self.output())
+        # A game played at the keyboard, recorded; its plans and levels made into a run's link;
+        # the link's files written back: the same levels and plans, and a replay to the same end.
+        ended = self.record_a_game_into_the_ring()
 
         def tool(*args):
             return subprocess.run([TOOL, *args], cwd=self.dir, capture_output=True, text=True)
