@@ -18,6 +18,13 @@
 
 namespace {
 
+// The sanitizers' build searches some thirty times slower: the whole shipped game is left out.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 std::vector<uint8_t> Bytes(const std::string& text) {
     return EncodeLevel(ParseLevelText(text));
 }
@@ -273,6 +280,7 @@ TEST(RunReplay, FitsOnlyTheClaimTheKeysComeTo) {
 // The shipped game with the solver's plan: its link reads back, and its keys replay to a
 // win in the solver's frame, level 1 won where the plan's first part ends.
 TEST(RunReplay, TheShippedGameWithTheSolversPlan) {
+    if (kSanitized) GTEST_SKIP() << "the whole shipped game: too slow under the sanitizers";
     Level levels[2];
     ::Run run;
     for (int i = 0; i < 2; ++i) {
