@@ -83,7 +83,6 @@ RunReplay ReplayRun(const Run& run) {
     const size_t one = run.plans[0].size(), frames = one + run.plans[1].size();
     if (one == 0) {
         RunReplay none;
-        none.frame = 0;
         none.problem = "the run has no keys for level 1";
         return none;
     }

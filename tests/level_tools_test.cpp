@@ -797,6 +797,30 @@ TEST(SolveGame, NoPlanSaysEveryFrameLevelOneCanBeWonIn) {
 
 // No plan for the game, proven, and said in the level maker's terms: level 1 cannot be won;
 // or what stops level 2 after every way of winning level 1. The plain search agrees.
+// Par, as `play --par` says it: proven, the best known when a bound ended the search, or why
+// there is none. The game's fewest frames on the shipped levels are proven past 3,000,000
+// states: a bound of 3,000,000 finds a plan it cannot prove, one of 200,000 none at all.
+TEST(SolveGame, ParSaysProvenBestKnownOrWhyNone) {
+    const Level near = Text("coin 334 320\n"), far = Text("coin 1000 1000\n");
+    const GameResult won = SolveGame(near, near);
+    ASSERT_EQ(won.status, SolveResult::Won);
+    EXPECT_EQ(ParReport(won), "par " + std::to_string(won.plans[0].size() + won.plans[1].size()));
+    EXPECT_EQ(ParReport(SolveGame(far, near)), "no par: level 1 cannot be won");
+    EXPECT_EQ(ParReport(SolveGame(near, far)), "no par: no way of playing wins both levels");
+    if (kSanitized) GTEST_SKIP() << "the whole shipped game: too slow under the sanitizers";
+    SolveOptions bounded;
+    bounded.maxStates = 3'000'000;
+    const GameResult best = SolveGame(Shipped(1), Shipped(2), bounded);
+    ASSERT_EQ(best.status, SolveResult::Won);
+    ASSERT_FALSE(best.proven);
+    EXPECT_EQ(ParReport(best),
+              "best known " + std::to_string(best.plans[0].size() + best.plans[1].size()));
+    bounded.maxStates = 200'000;
+    EXPECT_EQ(ParReport(SolveGame(Shipped(1), Shipped(2), bounded)),
+              "no par: the search gave up, the bound on states was reached, before it found a "
+              "way through both levels");
+}
+
 TEST(SolveGame, NoPlanSaysWhy) {
     // Level 1 with a coin on the start position is won in the first frame whatever the keys,
     // at radius 14, 15 or 16; level 2's first frame then shows the player at angle 4.

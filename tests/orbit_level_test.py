@@ -949,6 +949,144 @@ class LevelMakersLoop(Folder):
         return where
 
 
+class RunLinks(Folder):
+    """A run's link from level and plan files (link) and back (open-link); the game's page
+    shares and opens the same links. Played games are tests/play_test.py's."""
+
+    NEAR = bytes.fromhex("01 00 4e 01 40 01")  # a coin on the start: won in the first frame
+    FAR = bytes.fromhex("01 00 e8 03 e8 03")  # a coin out of reach: the level never ends
+
+    def plan(self, name, text):
+        return self.write(name, "# a plan\n" + text)
+
+    def test_the_solvers_plans_go_to_a_link_and_back(self):
+        r = self.tool("solve", *SHIPPED, "--plan-out", "shipped")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        frames = re.search(r"^the game: won in frame (\d+)", r.stdout, re.M).group(1)
+        made = self.tool("link", *SHIPPED, "--plan", "shipped.1", "--plan", "shipped.2")
+        self.assertEqual((made.returncode, made.stderr), (0, ""))
+        self.assertRegex(made.stdout, rf"^#1=[^&]+&2=[^&]+&k1=[^&]+&k2=[^&]+&end=game-complete\."
+                                      rf"{frames}\n$")
+        # A whole address, with a name the page may add; or the fragment alone.
+        for link in ("https://example.org/orbit/?x=1#watch&" + made.stdout.strip()[1:],
+                     made.stdout.strip()):
+            with self.subTest(link[:30]):
+                opened = self.tool("open-link", link, "run")
+                self.assertEqual((opened.returncode, opened.stderr), (0, ""))
+                self.assertEqual(opened.stdout,
+                                 "the levels went to run.level1 and run.level2\n"
+                                 f"the keys of level 1 ({len(self.plan_steps('shipped.1'))} "
+                                 "frames) went to run.1\n"
+                                 f"the keys of level 2 ({len(self.plan_steps('shipped.2'))} "
+                                 "frames) went to run.2\n"
+                                 "the run claims every coin of both levels was taken in frame "
+                                 f"{frames}\n"
+                                 "the keys replay to that ending, in level 2: the run fits\n")
+                for mine, theirs in (("run.level1", SHIPPED[0]), ("run.level2", SHIPPED[1]),
+                                     ("run.1", self.path("shipped.1")),
+                                     ("run.2", self.path("shipped.2"))):
+                    with open(self.path(mine), "rb") as a, open(theirs, "rb") as b:
+                        self.assertEqual(a.read(), b.read(), mine)
+
+    def plan_steps(self, name):
+        steps = []
+        with open(self.path(name)) as f:
+            for line in f:
+                if line.strip() and not line.startswith("#"):
+                    key, count = line.split()
+                    steps += [key] * int(count)
+        return steps
+
+    def test_link_makes_a_run_only_of_plans_that_fit(self):
+        near, far = self.write("near", self.NEAR), self.write("far", self.FAR)
+        self.plan("one", "- 1\n")
+        self.plan("three", "A 3\n")
+        self.plan("five", "S 5\n")
+        cases = [
+            (("near", "far", "--plan", "one", "--plan", "five"), 0, "#1=AQBOAUAB&2=AQDoA-gD"
+             "&k1=-&k2=S5&end=quit.6\n"),
+            (("near", "far", "--plan", "one"), 0, "&k1=-&k2=&end=quit.1\n"),
+            (("far", "near", "--plan", "five"), 0, "&k1=S5&k2=&end=quit.5\n"),
+            (("near", "near", "--plan", "one", "--plan", "one"), 0, "&end=game-complete.2\n"),
+            (("near", "far", "--plan", "three", "--plan", "one"), 1,
+             "orbit-level: the plans do not make a run of these levels: level 1 is won in "
+             "frame 1, but the run has 3 frames of keys for it\n"),
+            (("far", "near", "--plan", "three", "--plan", "one"), 1,
+             "the run has keys for level 2, but level 1 is not won by the end of its 3 frames"),
+            (("near", "near", "--plan", "one", "--plan", "three"), 1,
+             "the run has 4 frames of keys, but the game ends in frame 2: every coin"),
+            (("near", "far", "--plan", "missing"), 1, "cannot read missing"),
+            (("near", "far"), 2, "link takes a plan for level 1"),
+            (("near", "far", "--plan", "one", "--plan", "one", "--plan", "one"), 2, "usage:"),
+            (("near", "--plan", "one"), 2, "link takes two levels"),
+        ]
+        for args, status, said in cases:
+            with self.subTest(args):
+                r = self.tool("link", *args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(said, r.stdout if status == 0 else r.stderr)
+                if status:
+                    self.assertEqual(r.stdout, "")
+        # Level texts are packed; bytes after a level file's last entry are no part of it.
+        self.write("near.txt", "coin 334 320\n")
+        self.write("long", self.NEAR + b"\0\0\0")
+        for level in ("near.txt", "long"):
+            r = self.tool("link", level, "far", "--plan", "one")
+            self.assertTrue(r.stdout.startswith("#1=AQBOAUAB&"), r.stdout)
+
+    def test_a_broken_link_says_what_is_broken_and_writes_nothing(self):
+        run = "1=AQBOAUAB&2=AQDoA-gD&k1=-&k2=S5&end=quit.6"
+        cases = [
+            (run.replace("1=AQBOAUAB", "1=AQBOAUAB=="), "the link's level 1 is not base64url"),
+            (run.replace("k2=S5", "k2=S05"),
+             "the link's keys for level 2 are broken at \"S05\": a count starts with 1 to 9"),
+            (run.replace("k1=-", "k1=-1"),
+             "the link's keys for level 1 are broken at \"-1\": a count of 1 is left out"),
+            (run.replace("quit", "won"), "the link's ending is not one the game has"),
+            (run + "&k1=-", "the link gives its keys for level 1 twice"),
+            (run[:run.index("&end")], "the link has no ending"),
+            ("1=AQBOAUAB&2=AQDoA-gD", "the link has no keys for level 1; it is no run's link"),
+            (run.replace("k2=S5", "k2=S5\x1b]0;x\x07"),
+             "the link's keys for level 2 are broken at \"\\x1b\": a key is A, S or -"),
+        ]
+        for link, said in cases:
+            with self.subTest(link):
+                r = self.tool("open-link", "http://127.0.0.1:8060/#" + link, "out")
+                self.assertEqual((r.returncode, r.stdout), (1, ""))
+                self.assertEqual(r.stderr, f"orbit-level: {said}\n")
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_a_run_that_does_not_fit_is_written_and_said(self):
+        # Claimed a frame late: the files are there to look at, and the status says it.
+        r = self.tool("open-link", "#1=AQBOAUAB&2=AQDoA-gD&k1=-&k2=S5&end=quit.7", "out")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("the run claims Esc was pressed in frame 7\nthe run does not fit: the run "
+                      "claims Esc was pressed in frame 7, but its keys run out in frame 6 with "
+                      "the game going on\n", r.stdout)
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         ["out.1", "out.2", "out.level1", "out.level2"])
+
+    def test_the_link_never_chooses_where_files_go(self):
+        # The names are the prefix given and fixed endings: nothing in the link (other names,
+        # paths, "..") moves them; an output that cannot be written leaves every file as it was.
+        os.mkdir(self.path("sub"))
+        link = ("#../../x=1&1=AQBOAUAB&/tmp/y=2&2=AQDoA-gD&k1=-&k2=S5&end=quit.6&out=../../z")
+        r = self.tool("open-link", link, "sub/run")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["sub"])
+        self.assertEqual(sorted(os.listdir(self.path("sub"))),
+                         ["run.1", "run.2", "run.level1", "run.level2"])
+        with open(self.path("sub/run.1"), "w") as f:
+            f.write("mine\n")
+        os.remove(self.path("sub/run.2"))
+        os.mkdir(self.path("sub/run.2"))  # not a regular file: refused, and nothing written
+        r = self.tool("open-link", link, "sub/run")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("cannot write sub/run.2", r.stderr)
+        with open(self.path("sub/run.1")) as f:
+            self.assertEqual(f.read(), "mine\n")
+
+
 class ManualPage(Folder):
     """orbit-level(1)'s examples, run as a reader would type them in a fresh folder."""
 

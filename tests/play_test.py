@@ -243,10 +243,11 @@ class Play(Case):
                               "was taken", self.output())
                 writer.join(5)
 
-    def test_a_recorded_game_replays_to_the_same_frame_and_ending(self):
-        # Level 1 is won in its first frame; in level 2 a ring of obstacles (the browser suite's
-        # too) ends the game wherever A, held at a moment the test does not choose to the
-        # frame, carries the player into it.
+    def record_a_game_into_the_ring(self):
+        """Level 1 (one.txt) is won in its first frame; in level 2 (two.txt) a ring of obstacles
+        (the browser suite's too) ends the game wherever A, held at a moment the test does not
+        choose to the frame, carries the player into it. Recorded to rec.1 and rec.2; the line
+        saying how it ended."""
         self.write("one.txt", START_COIN)
         shutil.copy(RING, os.path.join(self.dir, "two.txt"))
         p = self.start("play", "one.txt", "two.txt", "--record", "rec")
@@ -257,10 +258,14 @@ class Play(Case):
             self.assertEqual(self.finish(p), 0, self.output())
         finally:
             self.server.xdotool("keyup", "a")
-        played = self.output()
         ended = re.search(r"the game ended in frame (\d+), in level 2: an obstacle was touched",
-                          played)
-        self.assertTrue(ended, played)
+                          self.output())
+        self.assertTrue(ended, self.output())
+        return ended
+
+    def test_a_recorded_game_replays_to_the_same_frame_and_ending(self):
+        ended = self.record_a_game_into_the_ring()
+        played = self.output()
         frames = int(ended.group(1))
         self.assertIn("the keys of level 1 (1 frame) went to rec.1", played)
         self.assertIn(f"the keys of level 2 ({frames - 1} frames) went to rec.2", played)
@@ -421,6 +426,74 @@ class Play(Case):
         self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith("rec")),
                          ["rec.1"])  # and no temporary file left
 
+
+    def test_a_recorded_game_goes_to_a_link_and_back(self):
+        # A game played at the keyboard, recorded; its plans and levels made into a run's link;
+        # the link's files written back: the same levels and plans, and a replay to the same end.
+        ended = self.record_a_game_into_the_ring()
+
+        def tool(*args):
+            return subprocess.run([TOOL, *args], cwd=self.dir, capture_output=True, text=True)
+
+        made = tool("link", "one.txt", "two.txt", "--plan", "rec.1", "--plan", "rec.2")
+        self.assertEqual((made.returncode, made.stderr), (0, ""))
+        link = made.stdout
+        self.assertRegex(link, r"^#1=[A-Za-z0-9_-]+&2=[A-Za-z0-9_-]+&k1=[AS-][0-9]*&k2=[AS0-9-]+"
+                               r"&end=obstacle\.([0-9]+)\n$")
+        self.assertTrue(link.endswith(f"&end=obstacle.{ended.group(1)}\n"), link)
+        opened = tool("open-link", "http://127.0.0.1:8060/" + link.strip(), "out")
+        self.assertEqual((opened.returncode, opened.stderr), (0, ""))
+        self.assertIn(f"the run claims an obstacle was touched in frame {ended.group(1)}\n"
+                      "the keys replay to that ending, in level 2: the run fits\n", opened.stdout)
+        for name in ("one", "two"):
+            tool("pack", name + ".txt", name)
+
+        def read(name):
+            with open(os.path.join(self.dir, name), "rb") as f:
+                return f.read()
+
+        self.assertEqual(read("out.level1"), read("one"))
+        self.assertEqual(read("out.level2"), read("two"))
+        self.assertEqual(read("out.1"), read("rec.1"))
+        self.assertEqual(read("out.2"), read("rec.2"))
+        again = tool("link", "out.level1", "out.level2", "--plan", "out.1", "--plan", "out.2")
+        self.assertEqual(again.stdout, link)
+        p = self.start("play", "out.level1", "out.level2", "--plan", "out.1", "--plan", "out.2")
+        self.assertEqual(self.finish(p), 0, self.output())
+        self.assertIn(ended.group(0), self.output())
+
+    def test_par_is_the_last_line_and_only_when_asked(self):
+        shipped = [os.path.join(os.path.dirname(TOOL), n) for n in ("1", "2")]
+        solved = subprocess.run([TOOL, "solve", *shipped], capture_output=True, text=True,
+                                check=True).stdout
+        par = re.search(r"^the game: won in frame ([0-9]+) ", solved, re.M)
+        self.assertTrue(par, solved)
+        self.write("idle", "- 1\n")
+        # The game beside orbit-level (no plan), and the game with a plan: par comes last.
+        for plan in ((), ("--plan", "idle")):
+            with self.subTest(plan):
+                p = self.start("play", *shipped, *plan, "--par")
+                self.window(p.pid if plan else self.game_pid(p))
+                self.server.xdotool("key", "Escape")
+                self.assertEqual(self.finish(p, 40), 0, self.output())
+                lines = self.output().splitlines()
+                self.assertEqual(lines[-1], "par " + par.group(1))
+                if plan:
+                    self.assertRegex(lines[-2], r"^the game ended in frame [0-9]+, in level 1: "
+                                                r"Esc was pressed \(the plan has 1 frames\)$")
+        # Without --par the game's line stays the last.
+        p = self.start("play", *shipped, "--plan", "idle")
+        self.window(p.pid)
+        self.server.xdotool("key", "Escape")
+        self.assertEqual(self.finish(p), 0, self.output())
+        self.assertRegex(self.output(), r"Esc was pressed \(the plan has 1 frames\)\n$")
+        # Levels that no way of playing wins: no par, and why.
+        self.write("far.txt", FAR_COIN)
+        p = self.start("play", "far.txt", "far.txt", "--plan", "idle", "--par")
+        self.window(p.pid)
+        self.server.xdotool("key", "Escape")
+        self.assertEqual(self.finish(p), 0, self.output())
+        self.assertEqual(self.output().splitlines()[-1], "no par: level 1 cannot be won")
 
 if __name__ == "__main__":
     unittest.main()

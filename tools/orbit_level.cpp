@@ -163,8 +163,8 @@ std::string UsageText() {
         "\"- 30\" (neither).\n"
         "\n"
         "Exit status: 0 success; 1 a file could not be read or written, check found\n"
-        "something, or a link is broken or its run does not fit; 2 wrong arguments; 3 solve found "
-        "that no plan exists; 4 solve gave up.\n"
+        "something, or a link is broken or its run does not fit; 2 wrong arguments;\n"
+        "3 solve found that no plan exists; 4 solve gave up.\n"
         "play exits with the game's status.\n";
     return text;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs both fuzz targets for longer than the tests do, keeping what they find.
+# Runs the fuzz targets for longer than the tests do, keeping what they find.
 #   tests/fuzz/run-long.sh [SECONDS_EACH]   (default 600)
 # New inputs collect in build-fuzz/long-corpus-*; crashes land in build-fuzz/ as crash-*.
 set -euo pipefail
@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 seconds="${1:-600}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DORBIT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
-for pair in level_fuzz:level text_fuzz:text; do
+for pair in level_fuzz:level text_fuzz:text run_link_fuzz:run_link; do
     target="${pair%%:*}" seeds="${pair##*:}"
     mkdir -p "build-fuzz/long-corpus-$seeds"
     (cd build-fuzz && "tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
