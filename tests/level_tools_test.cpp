@@ -24,7 +24,7 @@
 #include "tools/png.h"
 #include "tools/render.h"
 #include "tools/reports.h"
-#include "tools/solver.h"
+#include "solver/solver.h"
 #include "tools/track.h"
 
 namespace {

@@ -1,0 +1,82 @@
+#pragma once
+
+// What can still be collected: the reach table over a course's cells, and the coins that
+// some way of playing from given rows touches in time.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "solver/coins.h"
+#include "solver/course.h"
+#include "solver/limits.h"
+
+namespace solver {
+
+// The reach table: for every cell, the coins that a way of playing from there that touches
+// no obstacle can still collect before frame `bound`, worked out backwards from the last
+// frame. A state that cannot collect every coin it lacks leads nowhere.
+template <size_t W>
+void BuildReach(Course& course, int bound, std::vector<Coins<W>>& reach, Limits& limits,
+                size_t held) {
+    const int last = std::min(course.frames, bound - 1);
+    limits.Hold(held + Cell(last + 2, 0) * sizeof(Coins<W>));
+    // Only the cells a way of playing from the start can reach are ever read: each of them is
+    // written below, so a table used before is not cleared first (its memory already mapped,
+    // a new one cleared as it grows).
+    reach.resize(Cell(last + 2, 0));
+    for (int row = course.Lowest(last + 1); row <= course.Highest(last + 1); ++row)
+        reach[Cell(last + 1, row)] = Coins<W>();  // a frame past the last: empty
+    course.LayOut(last);
+    for (int f = last; f >= 0; --f) {
+        for (int row = course.Lowest(f); row <= course.Highest(f); ++row) {
+            Coins<W> here;
+            if (f == 0 || !course.Blocked(f, row)) {
+                Course::ForMoves(row, [&](int8_t, int next) {
+                    here = here | reach[Cell(f + 1, next)];  // blocked: empty
+                });
+            }
+            reach[Cell(f, row)] = here;
+        }
+        const auto [begin, end] = course.Touches(f);
+        for (const auto* t = begin; t != end; ++t)
+            if (!course.Blocked(f, t->first)) reach[Cell(f, t->first)].Set(t->second);
+        limits.Check();
+    }
+}
+
+// The coins that some way of playing from the rows given touches before frame `bound`
+// without touching an obstacle first: what the reach table holds for those rows at frame 0
+// (the union over them), found forwards a frame at a time with a bit a row, at a small part
+// of the table's cost.
+template <size_t W>
+Coins<W> Touchable(Course& course, const std::vector<int>& rows, int bound) {
+    constexpr size_t kWords = Course::kWords;
+    constexpr uint64_t kLastWord = (uint64_t{1} << (kRadii % 64)) - 1;  // rows past the last
+    std::array<uint64_t, kWords> at{}, next{};
+    for (int row : rows) at[static_cast<size_t>(row) / 64] |= uint64_t{1} << (row % 64);
+    Coins<W> touched;
+    const int last = std::min(course.frames, bound - 1);
+    course.LayOut(last);
+    for (int f = 1; f <= last; ++f) {
+        // Each row stays, or moves a row either way (held at the bounds), then obstacles.
+        const uint64_t* blocked = course.BlockedRows(f);
+        uint64_t any = 0;
+        for (size_t k = 0; k < kWords; ++k) {
+            const uint64_t up = (at[k] << 1) | (k > 0 ? at[k - 1] >> 63 : 0);
+            const uint64_t down = (at[k] >> 1) | (k + 1 < kWords ? at[k + 1] << 63 : 0);
+            next[k] = (at[k] | up | down) & ~blocked[k];
+            any |= next[k];
+        }
+        next[kWords - 1] &= kLastWord;
+        if (any == 0) break;
+        const auto [begin, end] = course.Touches(f);
+        for (const auto* t = begin; t != end; ++t)
+            if ((next[t->first / 64] >> (t->first % 64)) & 1) touched.Set(t->second);
+        at = next;
+    }
+    return touched;
+}
+
+}  // namespace solver
