@@ -67,18 +67,15 @@ class Course {
     std::vector<float> angle;  // [frame]: the angle the frame shows the player at
 
     Course(const Level& level, float startAngle, int startRow, int highestStartRow, Limits& limits)
-        : coins(level.Coins),
-          start(startRow),
-          startHigh(highestStartRow),
-          level_(level),
-          limits_(limits) {
+        : coins(level.Coins), start(startRow), startHigh(highestStartRow), limits_(limits) {
+        Spots(level);
         const GameState entered = StartOfLevel(Level{}, startAngle);  // the speed restored
         float a = entered.Angle, speed = entered.Speed;
         angle.push_back(a);
         while (TurnOrbit(a, speed)) angle.push_back(a);
         frames = static_cast<int>(angle.size()) - 1;
         blocked_.assign(kWords, 0);  // frame 0 touches nothing
-        touchStart_.assign(2, 0);
+        runStart_.assign(2, 0);
     }
 
     // The rows a way of playing from the start can be at in a frame.
@@ -102,12 +99,16 @@ class Course {
         return (blocked_[static_cast<size_t>(frame) * kWords + bit / 64] >> (bit % 64)) & 1;
     }
 
-    // The coins touched in a frame, as (row, coin) in row order.
-    using CoinTouch = std::pair<uint16_t, uint8_t>;
-    std::pair<const CoinTouch*, const CoinTouch*> Touches(int frame) const {
-        const auto* base = touches_.data();
-        return {base + touchStart_[static_cast<size_t>(frame)],
-                base + touchStart_[static_cast<size_t>(frame) + 1]};
+    // The coins touched in a frame, as runs of rows: coin `coin` at rows [row, row + length).
+    struct Run {
+        uint16_t row;
+        uint8_t length;
+        uint8_t coin;
+    };
+    std::pair<const Run*, const Run*> Touches(int frame) const {
+        const auto* base = runs_.data();
+        return {base + runStart_[static_cast<size_t>(frame)],
+                base + runStart_[static_cast<size_t>(frame) + 1]};
     }
 
     // Whether some move of the first frame from `row` touches no obstacle.
@@ -124,53 +125,32 @@ class Course {
     }
 
     size_t Bytes() const {
-        return BytesOf(angle) + BytesOf(blocked_) + BytesOf(touches_) + BytesOf(touchStart_);
+        return BytesOf(angle) + BytesOf(blocked_) + BytesOf(runs_) + BytesOf(runStart_) +
+               BytesOf(spots_) + BytesOf(spotCoins_);
     }
 
   private:
-    void Lay(int f) {
-        blocked_.resize(blocked_.size() + kWords, 0);
-        uint64_t* blocked = &blocked_[static_cast<size_t>(f) * kWords];
-        const size_t first = touches_.size();
-        const double radians =
-            static_cast<double>(angle[static_cast<size_t>(f)]) * (std::numbers::pi / 180.0);
-        const double ux = std::cos(radians), uy = std::sin(radians);
-        for (size_t k = 0; k < level_.Objects.size(); ++k) {
-            const TCoin& o = level_.Objects[k];
-            // Only radii whose exact point comes within kReach of the object can touch it;
-            // the game's own position and contact rules decide each of those.
-            const double vx = o.X - kCentre, vy = o.Y - kCentre;
-            const double along = vx * ux + vy * uy, across = std::fabs(vx * uy - vy * ux);
-            if (across >= kReach) continue;
-            const double half = std::sqrt(kReach * kReach - across * across);
-            const int lo =
-                std::max<int>(Lowest(f) - kMaxRadius, static_cast<int>(std::ceil(along - half)));
-            const int hi =
-                std::min<int>(Highest(f) - kMaxRadius, static_cast<int>(std::floor(along + half)));
-            for (int r = lo; r <= hi; ++r) {
-                const double off = r - along;
-                const Touch touch =
-                    off * off + across * across < kSurelyTouches * kSurelyTouches
-                        ? (o.Obstacle == 1 ? Touch::Obstacle : Touch::Coin)
-                        : TouchOf(PlayerPosition(angle[static_cast<size_t>(f)], r), o);
-                const size_t bit = static_cast<size_t>(Row(r));
-                if (touch == Touch::Obstacle) blocked[bit / 64] |= uint64_t{1} << (bit % 64);
-                if (touch == Touch::Coin)
-                    touches_.push_back({static_cast<uint16_t>(Row(r)), static_cast<uint8_t>(k)});
-            }
-        }
-        std::sort(touches_.begin() + static_cast<std::ptrdiff_t>(first), touches_.end());
-        touchStart_.push_back(touches_.size());
-        limits_.Check();
-    }
+    // Objects at one place and of one kind touch alike: each such spot is laid out once.
+    struct Spot {
+        TCoin object;        // the first of them
+        uint32_t coins = 0;  // its coins: spotCoins_[first, first + count)
+        uint32_t first = 0;
+    };
+
+    void Spots(const Level& level);
+    void Lay(int f);
 
     static inline const Moves& moves_ = MovesOfRows();
-    const Level& level_;
     Limits& limits_;
     int laid_ = 0;
-    std::vector<uint64_t> blocked_;  // [frame * kWords + row / 64]: an obstacle is touched
-    std::vector<CoinTouch> touches_;
-    std::vector<size_t> touchStart_;  // [frame]: where its touches begin in touches_
+    std::vector<Spot> spots_;
+    std::vector<uint8_t> spotCoins_;  // the coins of each spot, by their index in the level
+    std::vector<uint64_t> blocked_;   // [frame * kWords + row / 64]: an obstacle is touched
+    std::vector<Run> runs_;
+    std::vector<size_t> runStart_;  // [frame]: where its runs begin in runs_
+    // The player's position at each row in the frame being laid out, asked of the rules once.
+    std::vector<Point> position_ = std::vector<Point>(kRadii);
+    std::vector<int> positionFrame_ = std::vector<int>(kRadii, -1);
 };
 
 inline size_t Cell(int frame, int row) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -128,22 +127,12 @@ class GameSearch {
         return bytes;
     }
 
-    // The coins touched at `row` in a frame whose touches are [begin, end).
-    static Set CoinsAt(const Course::CoinTouch* begin, const Course::CoinTouch* end, int row) {
-        Set s;
-        const auto* t =
-            std::lower_bound(begin, end, Course::CoinTouch{static_cast<uint16_t>(row), 0});
-        for (; t != end && t->first == row; ++t) s.Set(t->second);
-        return s;
-    }
-
     bool Expand(int frame) {
         next_.clear();
         entered_ = false;
         // The frontier is in order of groups: what a group's frame needs is found once.
         int current = -1, f = 0;
         Course* course = nullptr;
-        const Course::CoinTouch *begin = nullptr, *end = nullptr;
         const Set* reach = nullptr;
         for (uint32_t i = 0; i < frontier_.size(); ++i) {
             const Node& from = frontier_[i];
@@ -154,7 +143,7 @@ class GameSearch {
                 f = frame - from.group;  // the frame of the node's level
                 if (f <= course->frames) {
                     course->LayOut(f);
-                    std::tie(begin, end) = course->Touches(f);
+                    coins_.Load(*course, f);
                     reach = group.reach.empty() || Cell(f + 1, 0) > group.reach.size()
                                 ? nullptr
                                 : &group.reach[Cell(f, 0)];
@@ -165,7 +154,7 @@ class GameSearch {
             bool won = false;
             Course::ForMoves(from.row, [&](int8_t step, int row) {
                 if (won || course->Blocked(f, row)) return;
-                const Set here = CoinsAt(begin, end, row);
+                const Set& here = coins_.At(row);
                 Set taken = from.taken | here;
                 Set last;
                 uint16_t into = from.group;
@@ -379,6 +368,7 @@ class GameSearch {
     std::vector<Group> groups_;  // [frame level 2 was entered]; [0]: level 1
     std::vector<uint8_t> live_;
     std::vector<int> starts_;
+    RowCoins<W> coins_;                    // of the frame and group that Expand is at
     std::vector<std::vector<Set>> spare_;  // reach tables' memory, for the next groups
     size_t reachBytes_ = 0;
     bool entered_ = false;

@@ -106,13 +106,7 @@ class Search {
     // What the player touches in a frame, at each row: coins_[row] and blocked.
     void LayOut(int frame) {
         course_.LayOut(frame);
-        for (int row : touchedRows_) coins_[static_cast<size_t>(row)] = Set();
-        touchedRows_.clear();
-        const auto [begin, end] = course_.Touches(frame);
-        for (const auto* t = begin; t != end; ++t) {
-            coins_[t->first].Set(t->second);
-            touchedRows_.push_back(t->first);
-        }
+        coins_.Load(course_, frame);
     }
 
     static constexpr int kManyCoins = 12;
@@ -149,7 +143,7 @@ class Search {
             bool won = false;
             course_.ForMoves(from.row, [&](int8_t step, int row) {
                 if (won || course_.Blocked(frame, row)) return;
-                const Set taken = from.taken | coins_[static_cast<size_t>(row)];
+                const Set taken = from.taken | coins_.At(row);
                 if (taken == all_) {
                     Won(frame, i, step, row);
                     won = true;
@@ -278,8 +272,7 @@ class Search {
     std::vector<Set> reach_;  // [cell]: see BuildReach; empty until the search grows
     Set all_;
     Plan best_;
-    std::vector<Set> coins_ = std::vector<Set>(kRadii);  // [row]: see LayOut
-    std::vector<int> touchedRows_;
+    RowCoins<W> coins_;  // see LayOut
     std::vector<Node> frontier_, next_, kept_;
     std::vector<std::pair<int, uint32_t>> rank_;
     std::vector<std::vector<Trail>> history_;  // the nodes of every frame, for the plan

@@ -41,7 +41,8 @@ void BuildReach(Course& course, int bound, std::vector<Coins<W>>& reach, Limits&
         }
         const auto [begin, end] = course.Touches(f);
         for (const auto* t = begin; t != end; ++t)
-            if (!course.Blocked(f, t->first)) reach[Cell(f, t->first)].Set(t->second);
+            for (int row = t->row; row < t->row + t->length; ++row)
+                if (!course.Blocked(f, row)) reach[Cell(f, row)].Set(t->coin);
         limits.Check();
     }
 }
@@ -73,10 +74,34 @@ Coins<W> Touchable(Course& course, const std::vector<int>& rows, int bound) {
         if (any == 0) break;
         const auto [begin, end] = course.Touches(f);
         for (const auto* t = begin; t != end; ++t)
-            if ((next[t->first / 64] >> (t->first % 64)) & 1) touched.Set(t->second);
+            for (int row = t->row; row < t->row + t->length; ++row)
+                if ((next[row / 64] >> (row % 64)) & 1) touched.Set(t->coin);
         at = next;
     }
     return touched;
 }
+
+// The coins touched at each row in one frame of a course, as sets.
+template <size_t W>
+class RowCoins {
+  public:
+    void Load(const Course& course, int frame) {
+        for (int row : rows_) at_[static_cast<size_t>(row)] = Coins<W>();
+        rows_.clear();
+        const auto [begin, end] = course.Touches(frame);
+        for (const auto* t = begin; t != end; ++t) {
+            for (int row = t->row; row < t->row + t->length; ++row) {
+                Coins<W>& here = at_[static_cast<size_t>(row)];
+                if (here == Coins<W>()) rows_.push_back(row);
+                here.Set(t->coin);
+            }
+        }
+    }
+    const Coins<W>& At(int row) const { return at_[static_cast<size_t>(row)]; }
+
+  private:
+    std::vector<Coins<W>> at_ = std::vector<Coins<W>>(kRadii);
+    std::vector<int> rows_;  // those whose set is not empty
+};
 
 }  // namespace solver

@@ -20,11 +20,11 @@
 #include "levels/level_text.h"
 #include "levels/memory_files.h"
 #include "platform/headless.h"
+#include "solver/solver.h"
 #include "tools/check.h"
 #include "tools/png.h"
 #include "tools/render.h"
 #include "tools/reports.h"
-#include "solver/solver.h"
 #include "tools/track.h"
 
 namespace {
@@ -476,6 +476,39 @@ TEST(Solve, AgreesWithAnExhaustiveSearchOnSmallLevels) {
     EXPECT_GE(none, static_cast<int>(levels / 4));
 }
 
+// Objects that share a place are each touched there: several coins on one spot are all
+// taken at once, and a coin under an obstacle cannot be taken without touching it. The
+// answers are the plain search's, also with the reach table, the beam and the bounded search.
+TEST(Solve, ObjectsSharingAPlaceAreTouchedTogether) {
+    const char* levels[] = {
+        // three coins on one spot, a fourth apart: one touch takes three
+        "coin 500 320\ncoin 500 320\ncoin 200 420\ncoin 500 320\n",
+        // a coin with an obstacle on it, another coin free: no plan
+        "coin 400 250\ncoin 200 200\nobstacle 400 250\n",
+        // two obstacles on one spot beside a coin's way, two coins on another
+        "coin 330 200\ncoin 330 200\ncoin 440 440\nobstacle 360 200\nobstacle 360 200\n",
+    };
+    for (const char* text : levels) {
+        SCOPED_TRACE(text);
+        const Level level = Text(text);
+        const size_t fewest = FewestFramesByExhaustiveSearch(level, 0.0f, kStartRadius);
+        for (const auto& [quick, beam] : {std::pair<size_t, size_t>{500'000, 1024}, {0, 8}}) {
+            SolveOptions options;
+            options.quickStates = quick;
+            options.beamWidth = beam;
+            const SolveResult r = SolveLevel(level, options);
+            if (fewest == 0) {
+                EXPECT_EQ(r.status, SolveResult::NoPlan);
+                continue;
+            }
+            ASSERT_EQ(r.status, SolveResult::Won);
+            EXPECT_TRUE(r.proven);
+            EXPECT_EQ(r.plan.size(), fewest);
+            EXPECT_TRUE(FollowPlan(level, r.plan, 0.0f, kStartRadius).won);
+        }
+    }
+}
+
 // A level as a level maker may draw it, far past what the plain search could answer: the
 // plan found wins in the game's own frames in the frame claimed, also when the search is
 // stopped as soon as it has one.
@@ -635,6 +668,23 @@ GameResult SolveGameWith(const Level& one, const Level& two, size_t quick, size_
     options.quickStates = quick;
     options.beamWidth = beam;
     return SolveGame(one, two, options);
+}
+
+// The densest level a file holds, 255 coins on the start spot and 255 obstacles on one spot
+// far from it, is won in its first frame; the game of two such levels in its second.
+TEST(SolveGame, TheDensestLevelIsAnswered) {
+    Level dense;
+    for (int i = 0; i < 255; ++i) dense.Objects.push_back({334, 320, 0});
+    for (int i = 0; i < 255; ++i) dense.Objects.push_back({600, 320, 1});
+    dense.Coins = 255;
+    const SolveResult r = SolveLevel(dense);
+    ASSERT_EQ(r.status, SolveResult::Won);
+    EXPECT_TRUE(r.proven);
+    EXPECT_EQ(r.plan, Plan{0});
+    const GameResult g = SolveGame(dense, dense);
+    ExpectGameWon(dense, dense, g);
+    EXPECT_TRUE(g.proven);
+    EXPECT_EQ(g.plans[0].size() + g.plans[1].size(), 2u);
 }
 
 // On small pairs of levels the game's answer is the plain search's: the fewest frames over
