@@ -59,19 +59,13 @@ inline size_t Words(int coins) {
 }
 
 // Keeps `node` unless a node kept since `first` (at its radius, in its part of the search)
-// has collected every coin it has; the comparisons count as work for the clock, and `held`
-// tells the memory the search holds before `kept` grows.
-template <typename Node, typename Held>
-void KeepUndominated(const Node& node, std::vector<Node>& kept, size_t first, Limits& limits,
-                     Held held) {
+// has collected every coin it has; the comparisons count as work for the clock.
+template <typename Node>
+void KeepUndominated(const Node& node, Vector<Node>& kept, size_t first, Limits& limits) {
     bool dominated = false;
     size_t k = first;
     for (; k < kept.size() && !dominated; ++k) dominated = node.taken.SubsetOf(kept[k].taken);
-    if (!dominated) {
-        if (kept.size() == kept.capacity())
-            limits.Hold(held() + std::max<size_t>(kept.size(), 16) * sizeof(Node));
-        kept.push_back(node);
-    }
+    if (!dominated) kept.push_back(node);
     limits.Poll(1 + k - first);
 }
 

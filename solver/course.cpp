@@ -5,7 +5,7 @@
 namespace solver {
 
 void Course::Spots(const Level& level) {
-    std::vector<uint32_t> order(level.Objects.size());
+    Vector<uint32_t> order(level.Objects.size());
     for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
     const auto key = [&](uint32_t k) {
         const TCoin& o = level.Objects[k];

@@ -62,9 +62,9 @@ class Course {
   public:
     int frames = 0;  // the last frame before the speed runs out
     int coins = 0;
-    int start = 0;             // the row the level starts at (the lowest of them)
-    int startHigh = 0;         // the highest row it starts at
-    std::vector<float> angle;  // [frame]: the angle the frame shows the player at
+    int start = 0;        // the row the level starts at (the lowest of them)
+    int startHigh = 0;    // the highest row it starts at
+    Vector<float> angle;  // [frame]: the angle the frame shows the player at
 
     Course(const Level& level, float startAngle, int startRow, int highestStartRow, Limits& limits)
         : coins(level.Coins), start(startRow), startHigh(highestStartRow), limits_(limits) {
@@ -124,11 +124,6 @@ class Course {
         while (laid_ < frame) Lay(++laid_);
     }
 
-    size_t Bytes() const {
-        return BytesOf(angle) + BytesOf(blocked_) + BytesOf(runs_) + BytesOf(runStart_) +
-               BytesOf(spots_) + BytesOf(spotCoins_);
-    }
-
   private:
     // Objects at one place and of one kind touch alike: each such spot is laid out once.
     struct Spot {
@@ -143,14 +138,14 @@ class Course {
     static inline const Moves& moves_ = MovesOfRows();
     Limits& limits_;
     int laid_ = 0;
-    std::vector<Spot> spots_;
-    std::vector<uint8_t> spotCoins_;  // the coins of each spot, by their index in the level
-    std::vector<uint64_t> blocked_;   // [frame * kWords + row / 64]: an obstacle is touched
-    std::vector<Run> runs_;
-    std::vector<size_t> runStart_;  // [frame]: where its runs begin in runs_
+    Vector<Spot> spots_;
+    Vector<uint8_t> spotCoins_;  // the coins of each spot, by their index in the level
+    Vector<uint64_t> blocked_;   // [frame * kWords + row / 64]: an obstacle is touched
+    Vector<Run> runs_;
+    Vector<size_t> runStart_;  // [frame]: where its runs begin in runs_
     // The player's position at each row in the frame being laid out, asked of the rules once.
-    std::vector<Point> position_ = std::vector<Point>(kRadii);
-    std::vector<int> positionFrame_ = std::vector<int>(kRadii, -1);
+    Vector<Point> position_ = Vector<Point>(kRadii);
+    Vector<int> positionFrame_ = Vector<int>(kRadii, -1);
 };
 
 inline size_t Cell(int frame, int row) {

@@ -49,7 +49,7 @@ class GameSearch {
     };
     struct Group {
         std::unique_ptr<Course> course;
-        std::vector<Set> reach;  // [cell]; empty when it would not fit in memory
+        Vector<Set> reach;  // [cell]; empty when it would not fit in memory
     };
 
   public:
@@ -89,7 +89,7 @@ class GameSearch {
         groups_.resize(1);
         groups_[0].course = std::make_unique<Course>(one_, options_.angle, row, row, limits_);
         // Level 1 must be won a frame before the bound at the latest: level 2 takes a frame.
-        BuildReach(*groups_[0].course, Before(1), groups_[0].reach, limits_, Held());
+        BuildReach(*groups_[0].course, Before(1), groups_[0].reach, limits_);
         frontier_.assign(1, {static_cast<int16_t>(row), 0, 0, UINT32_MAX, 0, Set(), all_[0]});
         for (int frame = 1; frame < bound_; ++frame) {
             reached_ = frame;
@@ -116,15 +116,6 @@ class GameSearch {
     int Before(int frame) const {
         if (bound_ == kNoBound) return kNoBound;
         return frame == 1 ? bound_ - 1 : bound_ - frame;
-    }
-
-    size_t Held() const {
-        size_t bytes = BytesOf(frontier_) + BytesOf(next_) + BytesOf(kept_) + BytesOf(order_) +
-                       BytesOf(history_) + historyBytes_ + BytesOf(groups_);
-        for (const Group& g : groups_)
-            if (g.course) bytes += g.course->Bytes() + BytesOf(g.reach);
-        for (const auto& reach : spare_) bytes += BytesOf(reach);
-        return bytes;
     }
 
     bool Expand(int frame) {
@@ -181,8 +172,6 @@ class GameSearch {
                     if (last == Set()) return;
                 }
                 const uint32_t changes = from.changes + (step != from.step);
-                if (next_.size() == next_.capacity())
-                    limits_.Hold(Held() + std::max<size_t>(next_.size(), 16) * sizeof(Node));
                 next_.push_back({static_cast<int16_t>(row), step, into, i, changes, taken, last});
             });
             if (won) return true;
@@ -228,7 +217,7 @@ class GameSearch {
             group.reach = std::move(spare_.back());
             spare_.pop_back();
         }
-        BuildReach(course, Before(frame), group.reach, limits_, Held() - BytesOf(group.reach));
+        BuildReach(course, Before(frame), group.reach, limits_);
 
         // The starts from which level 2 can be won before the bound stay.
         size_t n = 0;
@@ -255,10 +244,10 @@ class GameSearch {
     }
 
     // Keeps a reach table's memory for the next group, up to a few of them.
-    void Give(std::vector<Set>& reach) {
+    void Give(Vector<Set>& reach) {
         if (spare_.size() < 2 && BytesOf(reach) + reachBytes_ <= kMostReachBytes)
             spare_.push_back(std::move(reach));
-        reach = std::vector<Set>();
+        reach = Vector<Set>();
     }
 
     // Keeps, for each group of level 2 and radius, only the sets of collected coins that no
@@ -286,7 +275,7 @@ class GameSearch {
             if (n.group == 0)
                 KeepEnding(n, first);
             else
-                KeepUndominated(n, kept_, first, limits_, [this] { return Held(); });
+                KeepUndominated(n, kept_, first, limits_);
         }
     }
 
@@ -309,17 +298,13 @@ class GameSearch {
         }
         limits_.Poll(1 + k - first);
         if (node.last == Set()) return;
-        if (kept_.size() == kept_.capacity())
-            limits_.Hold(Held() + std::max<size_t>(kept_.size(), 16) * sizeof(Node));
         kept_.push_back(node);
     }
 
     void Keep() {
-        limits_.Hold(Held() + kept_.size() * sizeof(Trail));
-        std::vector<Trail> trails;
+        Vector<Trail> trails;
         trails.reserve(kept_.size());
         for (const Node& n : kept_) trails.push_back({n.step, n.row, n.parent});
-        historyBytes_ += BytesOf(trails);
         history_.push_back(std::move(trails));
         frontier_.swap(kept_);
         result_.states += frontier_.size();
@@ -365,17 +350,16 @@ class GameSearch {
     GameResult& result_;
     const int bound_;
     Set all_[2];
-    std::vector<Group> groups_;  // [frame level 2 was entered]; [0]: level 1
-    std::vector<uint8_t> live_;
-    std::vector<int> starts_;
-    RowCoins<W> coins_;                    // of the frame and group that Expand is at
-    std::vector<std::vector<Set>> spare_;  // reach tables' memory, for the next groups
+    Vector<Group> groups_;  // [frame level 2 was entered]; [0]: level 1
+    Vector<uint8_t> live_;
+    Vector<int> starts_;
+    RowCoins<W> coins_;          // of the frame and group that Expand is at
+    Vector<Vector<Set>> spare_;  // reach tables' memory, for the next groups
     size_t reachBytes_ = 0;
     bool entered_ = false;
-    std::vector<Node> frontier_, next_, kept_;
-    std::vector<std::pair<uint64_t, uint32_t>> order_;
-    std::vector<std::vector<Trail>> history_;
-    size_t historyBytes_ = 0;
+    Vector<Node> frontier_, next_, kept_;
+    Vector<std::pair<uint64_t, uint32_t>> order_;
+    Vector<Vector<Trail>> history_;
 };
 
 template <size_t W>

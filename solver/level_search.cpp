@@ -67,8 +67,7 @@ class Search {
             if (limits_.limit != SolveResult::None) return Stop();
         }
         const int bound = best_.empty() ? kNoBound : static_cast<int>(best_.size());
-        if (bound != kNoBound)
-            BuildReach(course_, bound, reach_, limits_, Held() - BytesOf(reach_));
+        if (bound != kNoBound) BuildReach(course_, bound, reach_, limits_);
         if (Exact(bound, options_.maxStates) == Outcome::Limit) return Stop();
     }
 
@@ -81,13 +80,6 @@ class Search {
             result_.status = SolveResult::Won;
             result_.proven = false;
         }
-    }
-
-    // The memory the search holds.
-    size_t Held() const {
-        size_t bytes = course_.Bytes() + BytesOf(reach_) + BytesOf(frontier_) + BytesOf(next_) +
-                       BytesOf(kept_) + BytesOf(history_);
-        return bytes + historyBytes_;
     }
 
     // Whether the search must stop now: a bound reached, or a stop asked for. Also tells
@@ -114,7 +106,7 @@ class Search {
     // Lays out the reach table; true, with the answer, when some coin can be touched by no
     // way of playing at all.
     bool Unreachable() {
-        BuildReach(course_, kNoBound, reach_, limits_, Held() - BytesOf(reach_));
+        BuildReach(course_, kNoBound, reach_, limits_);
         if (!course_.OpenFrom(course_.start)) {
             result_.status = SolveResult::NoPlan;
             result_.blockedAtStart = course_.frames >= 1;
@@ -151,8 +143,6 @@ class Search {
                 }
                 if (reach && !all_.SubsetOf(taken | reach[row])) return;
                 const uint32_t changes = from.changes + (step != from.step);
-                if (next_.size() == next_.capacity())
-                    limits_.Hold(Held() + std::max<size_t>(next_.size(), 16) * sizeof(Node));
                 byRow_[static_cast<size_t>(row)].push_back(static_cast<uint32_t>(next_.size()));
                 next_.push_back({static_cast<int16_t>(row), step, i, changes, taken});
             });
@@ -173,17 +163,14 @@ class Search {
                 return cx != cy ? cx > cy : next_[x].changes < next_[y].changes;
             });
             const size_t first = kept_.size();
-            for (uint32_t idx : bucket)
-                KeepUndominated(next_[idx], kept_, first, limits_, [this] { return Held(); });
+            for (uint32_t idx : bucket) KeepUndominated(next_[idx], kept_, first, limits_);
         }
     }
 
     void Keep() {
-        limits_.Hold(Held() + kept_.size() * sizeof(Trail));
-        std::vector<Trail> trails;
+        Vector<Trail> trails;
         trails.reserve(kept_.size());
         for (const Node& n : kept_) trails.push_back({n.step, n.parent});
-        historyBytes_ += BytesOf(trails);
         history_.push_back(std::move(trails));
         frontier_.swap(kept_);
         result_.states += frontier_.size();
@@ -192,7 +179,6 @@ class Search {
     void Start() {
         frontier_.assign(1, {static_cast<int16_t>(course_.start), 0, UINT32_MAX, 0, Set()});
         history_.clear();
-        historyBytes_ = 0;
     }
 
     // Frame by frame, every way of playing that may still win before frame `bound`: the
@@ -269,15 +255,14 @@ class Search {
     const SolveOptions& options_;
     Limits& limits_;
     SolveResult& result_;
-    std::vector<Set> reach_;  // [cell]: see BuildReach; empty until the search grows
+    Vector<Set> reach_;  // [cell]: see BuildReach; empty until the search grows
     Set all_;
     Plan best_;
     RowCoins<W> coins_;  // see LayOut
-    std::vector<Node> frontier_, next_, kept_;
-    std::vector<std::pair<int, uint32_t>> rank_;
-    std::vector<std::vector<Trail>> history_;  // the nodes of every frame, for the plan
-    size_t historyBytes_ = 0;
-    std::vector<std::vector<uint32_t>> byRow_ = std::vector<std::vector<uint32_t>>(kRadii);
+    Vector<Node> frontier_, next_, kept_;
+    Vector<std::pair<int, uint32_t>> rank_;
+    Vector<Vector<Trail>> history_;  // the nodes of every frame, for the plan
+    Vector<Vector<uint32_t>> byRow_ = Vector<Vector<uint32_t>>(kRadii);
 };
 
 template <size_t W>

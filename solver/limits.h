@@ -3,8 +3,10 @@
 // The bounds a search keeps (the time, the stop flag, the memory) and how a search that is
 // ended by one unwinds and answers.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "solver/solver.h"
@@ -17,10 +19,18 @@ namespace solver {
 struct Interrupted {};
 
 // The bounds a search keeps, asked between frames and, every few thousand steps of work,
-// within one: the time limit, the stop flag and the memory.
+// within one: the time limit, the stop flag and the memory. The memory is every byte the
+// search's containers (Vector) have allocated and not yet freed, counted as each allocation
+// is made: one that would take the search past `SolveOptions::maxMemory` is not made, and
+// the search ends. While a Limits lives it is the one its thread's allocations count to.
 class Limits {
   public:
-    explicit Limits(const SolveOptions& options) : options_(options) {}
+    explicit Limits(const SolveOptions& options) : options_(options), outer_(Current()) {
+        Current() = this;
+    }
+    ~Limits() { Current() = outer_; }
+    Limits(const Limits&) = delete;
+    Limits& operator=(const Limits&) = delete;
 
     double Seconds() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
@@ -52,24 +62,65 @@ class Limits {
         if (Reached()) throw Interrupted{};
     }
 
-    // The memory bound, given what the search holds now and what it is about to add.
-    void Hold(size_t bytes) {
-        if (bytes > options_.maxMemory) {
+    // An allocation of `bytes` about to be made, and one freed.
+    void Take(size_t bytes) {
+        if (bytes > options_.maxMemory - held_) {
             limit = SolveResult::Memory;
             throw Interrupted{};
         }
+        held_ += bytes;
+        peak_ = std::max(peak_, held_);
+    }
+    void Give(size_t bytes) { held_ -= std::min(bytes, held_); }
+    // What the search's containers hold now, and the most they have held.
+    size_t Held() const { return held_; }
+    size_t Peak() const { return peak_; }
+
+    // The Limits of the search running on this thread, if any.
+    static Limits*& Current() {
+        static thread_local Limits* current = nullptr;
+        return current;
     }
 
     SolveResult::Limit limit = SolveResult::None;
 
   private:
     const SolveOptions& options_;
+    Limits* const outer_;  // a search that runs this one, as the game's runs each level's
     const std::chrono::steady_clock::time_point begin_ = std::chrono::steady_clock::now();
     size_t work_ = 0;
+    size_t held_ = 0, peak_ = 0;
+};
+
+// The allocator of the search's containers: every allocation counts to the memory bound.
+template <typename T>
+struct Counted {
+    using value_type = T;
+    Counted() = default;
+    template <typename U>
+    Counted(const Counted<U>&) {}
+    T* allocate(size_t n) {
+        Limits* limits = Limits::Current();
+        if (limits) limits->Take(n * sizeof(T));
+        try {
+            return std::allocator<T>().allocate(n);
+        } catch (...) {
+            if (limits) limits->Give(n * sizeof(T));
+            throw;
+        }
+    }
+    void deallocate(T* p, size_t n) {
+        if (Limits* limits = Limits::Current()) limits->Give(n * sizeof(T));
+        std::allocator<T>().deallocate(p, n);
+    }
+    bool operator==(const Counted&) const { return true; }
 };
 
 template <typename T>
-size_t BytesOf(const std::vector<T>& v) {
+using Vector = std::vector<T, Counted<T>>;
+
+template <typename T>
+size_t BytesOf(const Vector<T>& v) {
     return v.capacity() * sizeof(T);
 }
 

@@ -18,10 +18,8 @@ namespace solver {
 // no obstacle can still collect before frame `bound`, worked out backwards from the last
 // frame. A state that cannot collect every coin it lacks leads nowhere.
 template <size_t W>
-void BuildReach(Course& course, int bound, std::vector<Coins<W>>& reach, Limits& limits,
-                size_t held) {
+void BuildReach(Course& course, int bound, Vector<Coins<W>>& reach, Limits& limits) {
     const int last = std::min(course.frames, bound - 1);
-    limits.Hold(held + Cell(last + 2, 0) * sizeof(Coins<W>));
     // Only the cells a way of playing from the start can reach are ever read: each of them is
     // written below, so a table used before is not cleared first (its memory already mapped,
     // a new one cleared as it grows).
@@ -52,7 +50,7 @@ void BuildReach(Course& course, int bound, std::vector<Coins<W>>& reach, Limits&
 // (the union over them), found forwards a frame at a time with a bit a row, at a small part
 // of the table's cost.
 template <size_t W>
-Coins<W> Touchable(Course& course, const std::vector<int>& rows, int bound) {
+Coins<W> Touchable(Course& course, const Vector<int>& rows, int bound) {
     constexpr size_t kWords = Course::kWords;
     constexpr uint64_t kLastWord = (uint64_t{1} << (kRadii % 64)) - 1;  // rows past the last
     std::array<uint64_t, kWords> at{}, next{};
@@ -100,8 +98,8 @@ class RowCoins {
     const Coins<W>& At(int row) const { return at_[static_cast<size_t>(row)]; }
 
   private:
-    std::vector<Coins<W>> at_ = std::vector<Coins<W>>(kRadii);
-    std::vector<int> rows_;  // those whose set is not empty
+    Vector<Coins<W>> at_ = Vector<Coins<W>>(kRadii);
+    Vector<int> rows_;  // those whose set is not empty
 };
 
 }  // namespace solver
