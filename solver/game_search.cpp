@@ -12,6 +12,7 @@
 #include "solver/course.h"
 #include "solver/limits.h"
 #include "solver/orbit_touch.h"
+#include "solver/pair_reach.h"
 #include "solver/reach.h"
 #include "solver/solver.h"
 
@@ -50,6 +51,8 @@ class GameSearch {
     struct Group {
         std::unique_ptr<Course> course;
         Vector<Set> reach;  // [cell]; empty when it would not fit in memory
+        // In place of `reach` for a level of up to 16 coins: coins and pairs of coins.
+        PairReach pairs;
     };
 
   public:
@@ -89,7 +92,7 @@ class GameSearch {
         groups_.resize(1);
         groups_[0].course = std::make_unique<Course>(one_, options_.angle, row, row, limits_);
         // Level 1 must be won a frame before the bound at the latest: level 2 takes a frame.
-        BuildReach(*groups_[0].course, Before(1), groups_[0].reach, limits_);
+        BuildTable(groups_[0], one_.Coins, Before(1));
         frontier_.assign(1, {static_cast<int16_t>(row), 0, 0, UINT32_MAX, 0, Set(), all_[0]});
         for (int frame = 1; frame < bound_; ++frame) {
             reached_ = frame;
@@ -125,6 +128,7 @@ class GameSearch {
         int current = -1, f = 0;
         Course* course = nullptr;
         const Set* reach = nullptr;
+        const PairReach* pairs = nullptr;
         for (uint32_t i = 0; i < frontier_.size(); ++i) {
             const Node& from = frontier_[i];
             if (from.group != current) {
@@ -138,6 +142,7 @@ class GameSearch {
                     reach = group.reach.empty() || Cell(f + 1, 0) > group.reach.size()
                                 ? nullptr
                                 : &group.reach[Cell(f, 0)];
+                    pairs = group.pairs.Covers(f) ? &group.pairs : nullptr;
                 }
             }
             if (f > course->frames) continue;  // the level timed out
@@ -164,6 +169,8 @@ class GameSearch {
                     into = static_cast<uint16_t>(frame);
                     entered_ = true;
                 } else if (reach && !all_[level].SubsetOf(taken | reach[row])) {
+                    return;
+                } else if (pairs && !pairs->Open(f, row, Missing(level, taken))) {
                     return;
                 } else if (level == 0) {
                     // A coin taken now is not the last: when none is left to stand for,
@@ -213,22 +220,49 @@ class GameSearch {
             std::erase_if(next_, [&](const Node& node) { return node.group == frame; });
             return;
         }
-        if (!spare_.empty()) {  // a table given back: no new pages to fault in
-            group.reach = std::move(spare_.back());
-            spare_.pop_back();
-        }
-        BuildReach(course, Before(frame), group.reach, limits_);
+        BuildTable(group, two_.Coins, Before(frame));
 
         // The starts from which level 2 can be won before the bound stay.
         size_t n = 0;
         for (const Node& node : next_)
-            if (node.group != frame || all_[1].SubsetOf(group.reach[Cell(0, node.row)]))
-                next_[n++] = node;
+            if (node.group != frame || Open(group, 1, node.row)) next_[n++] = node;
         next_.resize(n);
-        // A reach table beyond its share of memory is given up: the search goes on without
-        // its pruning there.
-        if (reachBytes_ + BytesOf(group.reach) > kMostReachBytes) Give(group.reach);
-        reachBytes_ += BytesOf(group.reach);
+        // A table beyond its share of memory is given up: the search goes on without its
+        // pruning there.
+        if (reachBytes_ + TableBytes(group) > kMostReachBytes) {
+            Give(group.reach);
+            group.pairs.Clear();
+        }
+        reachBytes_ += TableBytes(group);
+    }
+
+    // A group's table for `bound`: coins and pairs for a level of up to 16 coins, its reach
+    // table for more.
+    void BuildTable(Group& group, int coins, int bound) {
+        if (coins <= PairReach::kMostCoins) {
+            group.pairs.Build(*group.course, bound, limits_);
+            return;
+        }
+        if (!spare_.empty()) {  // a table given back: no new pages to fault in
+            group.reach = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        BuildReach(*group.course, bound, group.reach, limits_);
+    }
+
+    static size_t TableBytes(const Group& group) {
+        return BytesOf(group.reach) + group.pairs.Bytes();
+    }
+
+    // Whether a start of `level` at `row` may still be won in time, by the group's table.
+    bool Open(const Group& group, int level, int row) const {
+        if (group.pairs.Covers(0)) return group.pairs.Open(0, row, Missing(level, Set()));
+        return group.reach.empty() || all_[level].SubsetOf(group.reach[Cell(0, row)]);
+    }
+
+    // The coins of `level` not in `taken`, a bit each (for a level of up to 16 coins).
+    uint32_t Missing(int level, const Set& taken) const {
+        return static_cast<uint32_t>(all_[level].w[0] & ~taken.w[0]);
     }
 
     // A group whose ways of playing are all gone gives its memory back.
@@ -237,7 +271,7 @@ class GameSearch {
         for (const Node& n : frontier_) live_[n.group] = 1;
         for (size_t g = 1; g < groups_.size() && g <= static_cast<size_t>(frame); ++g) {
             if (live_[g] || !groups_[g].course) continue;
-            reachBytes_ -= BytesOf(groups_[g].reach);
+            reachBytes_ -= TableBytes(groups_[g]);
             Give(groups_[g].reach);
             groups_[g] = Group{};
         }

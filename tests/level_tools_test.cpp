@@ -620,13 +620,13 @@ TEST(Solve, EveryBoundEndsTheSearch) {
 
 // The memory bound holds the game's search to all it holds: its ways of playing, each level
 // laid out, the reach tables, and the way back to the start from every frame. From this start
-// the shipped game's search grows past 150 MiB before it ends.
+// the shipped game's search grows past 120 MiB before it ends.
 TEST(SolveGame, TheMemoryBoundCountsAllTheSearchHolds) {
     if (kSanitized) GTEST_SKIP() << "the whole shipped game: too slow under the sanitizers";
     SolveOptions options;
     options.angle = 77.5f;
     options.radius = -40;
-    options.maxMemory = size_t{150} << 20;
+    options.maxMemory = size_t{100} << 20;
     const GameResult r = SolveGame(Shipped(1), Shipped(2), options);
     EXPECT_EQ(r.limit, SolveResult::Memory);
     EXPECT_TRUE(r.status == SolveResult::GaveUp || (r.status == SolveResult::Won && !r.proven));
@@ -716,6 +716,43 @@ TEST(SolveGame, TheFewestFramesOfThePlainSearch) {
         }
     }
     EXPECT_GE(won, static_cast<int>(pairs / 2));
+}
+
+// Level 2's ways of playing are dropped when some coin, or some pair of coins, they still
+// lack cannot be taken before the bound. Pairs built to catch a bound that drops too much:
+// two coins on one spot (a pair taken in one frame), coins on either side of the centre (one
+// taken on the way in, the other through the centre), a coin each way out that can be
+// reached alone but not both, and coins walled in but for one way. Each is the plain
+// search's answer, with the default settings and the narrowed ones.
+TEST(SolveGame, ThePairBoundKeepsEveryWinningWay) {
+    struct Case {
+        const char* name;
+        const char* one;
+        const char* two;
+    };
+    const Case cases[] = {
+        {"two coins on one spot", "coin 334 320\n", "coin 420 330\ncoin 420 330\ncoin 250 380\n"},
+        {"either side of the centre", "coin 400 320\n", "coin 370 320\ncoin 270 320\n"},
+        {"one out, one in", "coin 334 320\n", "coin 560 320\ncoin 200 320\ncoin 330 200\n"},
+        {"walled in but for one way", "coin 360 320\n",
+         "coin 440 320\ncoin 320 470\nobstacle 440 300\nobstacle 440 345\nobstacle 300 470\n"},
+        {"stacked and apart after a far level 1", "coin 520 320\n",
+         "coin 330 330\ncoin 330 330\ncoin 120 300\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Level one = Text(c.one), two = Text(c.two);
+        const size_t fewest = FewestGameFramesByPlainSearch(one, two);
+        ASSERT_GT(fewest, 0u);
+        for (const auto& [quick, beam] : kGameSettings) {
+            SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
+            const GameResult r = SolveGameWith(one, two, quick, beam);
+            ASSERT_EQ(r.status, SolveResult::Won);
+            EXPECT_TRUE(r.proven);
+            EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
+            ExpectGameWon(one, two, r);
+        }
+    }
 }
 
 // Level 2 as a level maker might draw it after level 1: an obstacle where level 1's own
