@@ -18,6 +18,13 @@ namespace solver {
 // out of those loops, and the top answers with what it knows.
 struct Interrupted {};
 
+// What a process that searches holds besides the search's containers: its code, libraries
+// and stacks (about 9 MiB for orbit-level), and the allocator's slack (freed memory it keeps
+// and the pieces between its blocks: up to 22 MiB more than the search counted, measured).
+// The search's own allocations are bounded by SolveOptions::maxMemory less this, so that the
+// process stays under maxMemory resident.
+inline constexpr size_t kProgramBytes = size_t{32} << 20;
+
 // The bounds a search keeps, asked between frames and, every few thousand steps of work,
 // within one: the time limit, the stop flag and the memory. The memory is every byte the
 // search's containers (Vector) have allocated and not yet freed, counted as each allocation
@@ -64,7 +71,9 @@ class Limits {
 
     // An allocation of `bytes` about to be made, and one freed.
     void Take(size_t bytes) {
-        if (bytes > options_.maxMemory - held_) {
+        const size_t most =
+            options_.maxMemory > kProgramBytes ? options_.maxMemory - kProgramBytes : 0;
+        if (held_ > most || bytes > most - held_) {
             limit = SolveResult::Memory;
             throw Interrupted{};
         }

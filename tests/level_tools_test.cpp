@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -687,6 +689,23 @@ TEST(SolveGame, TheDensestLevelIsAnswered) {
     EXPECT_EQ(g.plans[0].size() + g.plans[1].size(), 2u);
 }
 
+// The game solved with each of kGameSettings gives the plain search's answer: `fewest`
+// frames, proven, in a plan the game plays to the end; or, when `fewest` is 0, no plan.
+void ExpectThePlainSearchsAnswer(const Level& one, const Level& two, size_t fewest) {
+    for (const auto& [quick, beam] : kGameSettings) {
+        SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
+        const GameResult r = SolveGameWith(one, two, quick, beam);
+        if (fewest == 0) {
+            EXPECT_EQ(r.status, SolveResult::NoPlan);
+            continue;
+        }
+        ASSERT_EQ(r.status, SolveResult::Won);
+        EXPECT_TRUE(r.proven);
+        EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
+        ExpectGameWon(one, two, r);
+    }
+}
+
 // On small pairs of levels the game's answer is the plain search's: the fewest frames over
 // both levels, proven, in a plan the game plays to the end; or no plan.
 TEST(SolveGame, TheFewestFramesOfThePlainSearch) {
@@ -702,18 +721,7 @@ TEST(SolveGame, TheFewestFramesOfThePlainSearch) {
         SCOPED_TRACE(LevelToText(one) + "then\n" + LevelToText(two));
         const size_t fewest = FewestGameFramesByPlainSearch(one, two);
         won += fewest > 0;
-        for (const auto& [quick, beam] : kGameSettings) {
-            SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
-            const GameResult r = SolveGameWith(one, two, quick, beam);
-            if (fewest == 0) {
-                EXPECT_EQ(r.status, SolveResult::NoPlan);
-                continue;
-            }
-            ASSERT_EQ(r.status, SolveResult::Won);
-            EXPECT_TRUE(r.proven);
-            EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
-            ExpectGameWon(one, two, r);
-        }
+        ExpectThePlainSearchsAnswer(one, two, fewest);
     }
     EXPECT_GE(won, static_cast<int>(pairs / 2));
 }
@@ -744,15 +752,43 @@ TEST(SolveGame, ThePairBoundKeepsEveryWinningWay) {
         const Level one = Text(c.one), two = Text(c.two);
         const size_t fewest = FewestGameFramesByPlainSearch(one, two);
         ASSERT_GT(fewest, 0u);
-        for (const auto& [quick, beam] : kGameSettings) {
-            SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
-            const GameResult r = SolveGameWith(one, two, quick, beam);
-            ASSERT_EQ(r.status, SolveResult::Won);
-            EXPECT_TRUE(r.proven);
-            EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
-            ExpectGameWon(one, two, r);
-        }
+        ExpectThePlainSearchsAnswer(one, two, fewest);
     }
+}
+
+// The same on many more pairs, by hand only (bench/game_stress.sh runs it, a few hundred
+// pairs in some minutes): ORBIT_STRESS_PAIRS pairs (default 300) from seed ORBIT_STRESS_SEED
+// (default 1), small enough for the plain search, a third of them with a coin beside level
+// 1's start (level 1 won over a long span of frames), half with level 2's obstacles beside
+// its coins.
+TEST(SolveGame, DISABLED_StressAgainstThePlainSearch) {
+    const auto number = [](const char* name, uint32_t otherwise) {
+        const char* value = std::getenv(name);
+        return value ? static_cast<uint32_t>(std::stoul(value)) : otherwise;
+    };
+    const uint32_t pairs = number("ORBIT_STRESS_PAIRS", 300);
+    const uint32_t first = number("ORBIT_STRESS_SEED", 1);
+    int won = 0, none = 0;
+    for (uint32_t seed = first; seed < first + pairs; ++seed) {
+        std::mt19937 random(seed);
+        Level one = RandomLevel(random(), 1 + static_cast<int>(random() % 2),
+                                static_cast<int>(random() % 3));
+        if (seed % 3 == 0) {  // a coin beside the start: level 1 can be won almost at once
+            one.Objects.insert(one.Objects.begin(),
+                               TCoin{340 + static_cast<int>(random() % 30),
+                                     300 + static_cast<int>(random() % 40), 0});
+            ++one.Coins;
+        }
+        const Level two = RandomLevel(random(), 1 + static_cast<int>(random() % 3),
+                                      static_cast<int>(random() % 5), random() % 2 == 0);
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + LevelToText(one) + "then\n" +
+                     LevelToText(two));
+        const size_t fewest = FewestGameFramesByPlainSearch(one, two);
+        (fewest > 0 ? won : none) += 1;
+        ExpectThePlainSearchsAnswer(one, two, fewest);
+    }
+    std::printf("%u pairs: %d won, %d with no plan\n", pairs, won, none);
+    EXPECT_GT(won, 0);
 }
 
 // Level 2 as a level maker might draw it after level 1: an obstacle where level 1's own
@@ -837,14 +873,7 @@ TEST(SolveGame, EveryPlaceAndFrameLevelOneEndsIsKept) {
         const Level one = Text(c.one), two = Text(c.two);
         const size_t fewest = FewestGameFramesByPlainSearch(one, two);
         ASSERT_EQ(fewest, c.frames);
-        for (const auto& [quick, beam] : kGameSettings) {
-            SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
-            const GameResult r = SolveGameWith(one, two, quick, beam);
-            ASSERT_EQ(r.status, SolveResult::Won);
-            EXPECT_TRUE(r.proven);
-            EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
-            ExpectGameWon(one, two, r);
-        }
+        ExpectThePlainSearchsAnswer(one, two, fewest);
     }
 }
 
