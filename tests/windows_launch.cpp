@@ -18,8 +18,8 @@ int wmain(int argc, wchar_t** argv) {
     startup.dwFlags = STARTF_USESTDHANDLES;  // and every handle null
     PROCESS_INFORMATION process{};
     std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
-    if (!CreateProcessW(argv[1], command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                        nullptr, &startup, &process)) {
+    if (!CreateProcessW(argv[1], command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                        nullptr, nullptr, &startup, &process)) {
         std::fprintf(stderr, "windows-launch: cannot start the program (error %lu)\n",
                      GetLastError());
         return 2;
