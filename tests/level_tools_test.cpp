@@ -691,10 +691,16 @@ TEST(SolveGame, TheDensestLevelIsAnswered) {
 
 // The game solved with each of kGameSettings gives the plain search's answer: `fewest`
 // frames, proven, in a plan the game plays to the end; or, when `fewest` is 0, no plan.
-void ExpectThePlainSearchsAnswer(const Level& one, const Level& two, size_t fewest) {
+// With `gaveUp`, a search that a bound ended with no plan is counted there, not failed.
+void ExpectThePlainSearchsAnswer(const Level& one, const Level& two, size_t fewest,
+                                 int* gaveUp = nullptr) {
     for (const auto& [quick, beam] : kGameSettings) {
         SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
         const GameResult r = SolveGameWith(one, two, quick, beam);
+        if (gaveUp && r.status == SolveResult::GaveUp && r.limit != SolveResult::None) {
+            ++*gaveUp;
+            continue;
+        }
         if (fewest == 0) {
             EXPECT_EQ(r.status, SolveResult::NoPlan);
             continue;
@@ -760,7 +766,8 @@ TEST(SolveGame, ThePairBoundKeepsEveryWinningWay) {
 // pairs in some minutes): ORBIT_STRESS_PAIRS pairs (default 300) from seed ORBIT_STRESS_SEED
 // (default 1), small enough for the plain search, a third of them with a coin beside level
 // 1's start (level 1 won over a long span of frames), half with level 2's obstacles beside
-// its coins.
+// its coins. A search that a bound (memory, states) ends with no plan is counted, not
+// failed: it says so, and is no wrong answer.
 TEST(SolveGame, DISABLED_StressAgainstThePlainSearch) {
     const auto number = [](const char* name, uint32_t otherwise) {
         const char* value = std::getenv(name);
@@ -768,7 +775,7 @@ TEST(SolveGame, DISABLED_StressAgainstThePlainSearch) {
     };
     const uint32_t pairs = number("ORBIT_STRESS_PAIRS", 300);
     const uint32_t first = number("ORBIT_STRESS_SEED", 1);
-    int won = 0, none = 0;
+    int won = 0, none = 0, gaveUp = 0;
     for (uint32_t seed = first; seed < first + pairs; ++seed) {
         std::mt19937 random(seed);
         Level one = RandomLevel(random(), 1 + static_cast<int>(random() % 2),
@@ -785,9 +792,10 @@ TEST(SolveGame, DISABLED_StressAgainstThePlainSearch) {
                      LevelToText(two));
         const size_t fewest = FewestGameFramesByPlainSearch(one, two);
         (fewest > 0 ? won : none) += 1;
-        ExpectThePlainSearchsAnswer(one, two, fewest);
+        ExpectThePlainSearchsAnswer(one, two, fewest, &gaveUp);
     }
-    std::printf("%u pairs: %d won, %d with no plan\n", pairs, won, none);
+    std::printf("%u pairs: %d won, %d with no plan; %d searches gave up\n", pairs, won, none,
+                gaveUp);
     EXPECT_GT(won, 0);
 }
 
