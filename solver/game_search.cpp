@@ -300,7 +300,7 @@ class GameSearch {
                              uint64_t(255 - std::min(n.taken.Count(), 255)) << 22 | changes,
                          i};
         }
-        std::sort(order_.begin(), order_.end());
+        SortByKey();
         size_t first = 0;
         for (size_t k = 0; k < order_.size(); ++k) {
             const Node& n = next_[order_[k].second];
@@ -310,6 +310,26 @@ class GameSearch {
                 KeepEnding(n, first);
             else
                 KeepUndominated(n, kept_, first, limits_);
+        }
+    }
+
+    // Sorts order_ by key, equal keys in the order found (as sorting the pairs would): four
+    // stable passes of a counting sort, 14 bits of the key each (the key has 56).
+    void SortByKey() {
+        constexpr int kDigit = 14;
+        constexpr size_t kValues = size_t{1} << kDigit;
+        sorted_.resize(order_.size());
+        counts_.resize(kValues);
+        for (int shift = 0; shift < 4 * kDigit; shift += kDigit) {
+            std::fill(counts_.begin(), counts_.end(), 0);
+            for (const auto& e : order_) ++counts_[(e.first >> shift) & (kValues - 1)];
+            if (counts_[(order_.empty() ? 0 : order_[0].first >> shift) & (kValues - 1)] ==
+                order_.size())
+                continue;  // one digit for all: nothing moves
+            uint32_t at = 0;
+            for (uint32_t& c : counts_) at += std::exchange(c, at);
+            for (const auto& e : order_) sorted_[counts_[(e.first >> shift) & (kValues - 1)]++] = e;
+            order_.swap(sorted_);
         }
     }
 
@@ -392,7 +412,8 @@ class GameSearch {
     size_t reachBytes_ = 0;
     bool entered_ = false;
     Vector<Node> frontier_, next_, kept_;
-    Vector<std::pair<uint64_t, uint32_t>> order_;
+    Vector<std::pair<uint64_t, uint32_t>> order_, sorted_;
+    Vector<uint32_t> counts_;
     Vector<Vector<Trail>> history_;
 };
 
