@@ -16,9 +16,12 @@ and its peak memory from wait4, as bench/solver_bench.py measures them):
              long after the start the answer came.
   shipped    the shipped levels (levels/data/1.txt and 2.txt, packed): the game, RUNS times
              with each solver, and level 1 and level 2 alone with the new one.
+  dense      the densest levels a file holds (255 coins on the start spot, alone and with 255
+             obstacles on one spot), each alone and as both levels of a game, RUNS times with
+             each solver: the level is won in frame 1, the game in frame 2.
 
   bench/game_bench.py BUILD/orbit-level [--before OLD/orbit-level]
-                      [--winnable BUILD/bench/winnable-level] [--parts pairs,winnable,shipped]
+                      [--winnable BUILD/bench/winnable-level] [--parts pairs,winnable,shipped,dense]
                       [--sizes 10,20] [--pairs N] [--winnable-sizes 60,100] [--seeds N]
                       [--runs N]
 
@@ -298,12 +301,46 @@ def shipped(a, tools, d):
     print("\n".join(rows) + "\n", flush=True)
 
 
+def dense(a, tools, d):
+    """The densest levels a file holds: 255 coins on the start spot, alone and with 255
+    obstacles on one spot far from it, alone and as both levels of a game."""
+    paths = {}
+    texts = {"255 coins": "coin 334 320\n" * 255,
+             "255 coins, 255 obstacles": "coin 334 320\n" * 255 + "obstacle 600 320\n" * 255}
+    for i, (what, text) in enumerate(texts.items()):
+        paths[what] = os.path.join(d, f"dense-{i}")
+        with open(paths[what] + ".txt", "w") as f:
+            f.write(text)
+        subprocess.run([tools[-1][1], "pack", paths[what] + ".txt", paths[what]], check=True)
+    rows = ["| solve | solver | runs | answer | median s | median CPU s | peak MiB |",
+            "|---|---|---|---|---|---|---|"]
+    plan = os.path.join(d, "plan")
+    for what, path in paths.items():
+        for game in (False, True):
+            for name, tool in tools:
+                rs = []
+                for _ in range(a.runs):
+                    r = (solve_game(tool, path, path, plan, a.time_limit, what) if game else
+                         solve_level(tool, path, plan, a.time_limit, what))
+                    line(name, what, r)
+                    rs.append(r)
+                frames = {"+".join(map(str, r["frames"])) if isinstance(r.get("frames"), list)
+                          else str(r.get("frames", "")) for r in rs}
+                answers = "; ".join(sorted({r["answer"] for r in rs})) + " " + ", ".join(frames)
+                rows.append(f"| {what}{' as both levels' if game else ''} | {name} | {len(rs)} "
+                            f"| {answers} | {statistics.median(r['seconds'] for r in rs):.3f} | "
+                            f"{statistics.median(r['cpu'] for r in rs):.3f} | "
+                            f"{max(r['peak'] for r in rs) / 1024:.0f} |")
+    print(f"The densest levels ({load()} at the end)\n", flush=True)
+    print("\n".join(rows) + "\n", flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("tool")
     ap.add_argument("--before", help="an older orbit-level, which solves a game level by level")
     ap.add_argument("--winnable", help="bench/winnable-level (default: beside TOOL)")
-    ap.add_argument("--parts", default="shipped,winnable,pairs")
+    ap.add_argument("--parts", default="shipped,dense,winnable,pairs")
     ap.add_argument("--sizes", default="10,20,30,40,50,60")
     ap.add_argument("--pairs", type=int, default=5)
     ap.add_argument("--time-limit", type=float, default=20.0)
@@ -319,7 +356,7 @@ def main():
     print(f"Started with {load()}\n", flush=True)
     with tempfile.TemporaryDirectory(prefix="orbit-game-bench-") as d:
         for part in a.parts.split(","):
-            {"pairs": pairs, "winnable": winnable, "shipped": shipped}[part](a, tools, d)
+            {"pairs": pairs, "winnable": winnable, "shipped": shipped, "dense": dense}[part](a, tools, d)
     replays = "every plan replayed and won in the frame claimed" if not FAILURES else ""
     print(f"Failures: {len(FAILURES)}{'; ' + replays if replays else ''}", flush=True)
     for f in FAILURES:

@@ -12,7 +12,7 @@
 #include "game/rules.h"
 #include "game/run.h"
 #include "levels/level_file.h"
-#include "tools/solver.h"
+#include "solver/solver.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "tools/check.h"
 #include "tools/render.h"
 #include "tools/reports.h"
-#include "tools/solver.h"
+#include "solver/solver.h"
 #include "tools/track.h"
 
 namespace {

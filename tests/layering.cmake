@@ -3,6 +3,7 @@
 #   render/    the rasteriser, back buffer, pixel layout, frame fingerprints: only itself
 #   game/      the rules, the game's state and loop: levels/ and itself
 #   platform/  the platforms (SDL, web, headless, process): game/, levels/, render/, itself
+#   solver/    the solver: game/, levels/ and itself
 #   tools/     orbit-level: any of those, never a program's entry
 #   editor/    the level editor's module: tools/ and any folder tools/ may include
 #   app/       each program's entry: anything but the editor and the benchmarks
@@ -17,11 +18,12 @@ set(allowed_levels levels)
 set(allowed_render render)
 set(allowed_game game levels)
 set(allowed_platform platform game levels render)
-set(allowed_tools tools platform game levels render)
-set(allowed_editor editor tools platform game levels render)
-set(allowed_app app tools platform game levels render)
-set(allowed_bench bench app tools platform game levels render)
-set(folders levels render game platform tools editor app bench)
+set(allowed_solver solver game levels)
+set(allowed_tools tools solver platform game levels render)
+set(allowed_editor editor tools solver platform game levels render)
+set(allowed_app app tools solver platform game levels render)
+set(allowed_bench bench app tools solver platform game levels render)
+set(folders levels render game platform solver tools editor app bench)
 list(JOIN folders "|" folder_names)
 set(failures "")
 foreach(folder ${folders})
@@ -49,7 +51,7 @@ set(rule_numbers 320 310 620 630 640 294 0\\.001)
 list(JOIN rule_numbers "|" rule_numbers)
 set(rule_number "(^|[^0-9A-Za-z_.])(${rule_numbers})([^0-9]|$)")
 # The same digits meaning something else, each with the file that writes them.
-set(other_numbers "tools/solver.h:size_t{320} << 20")  # the search's memory bound, 320 MiB
+set(other_numbers "solver/solver.h:size_t{320} << 20")  # the search's memory bound, 320 MiB
 foreach(folder ${folders})
   file(GLOB_RECURSE sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
   foreach(f ${sources})
@@ -89,6 +91,6 @@ if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")
 endif()
-message("the layering holds: levels < game, render < platform < tools < app < bench, "
+message("the layering holds: levels < game < solver, render < platform < tools < app < bench, "
         "tools < editor; no SDL in game/ or levels/; the game's numbers only in "
         "game/constants.h")

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,11 +22,11 @@
 #include "levels/level_text.h"
 #include "levels/memory_files.h"
 #include "platform/headless.h"
+#include "solver/solver.h"
 #include "tools/check.h"
 #include "tools/png.h"
 #include "tools/render.h"
 #include "tools/reports.h"
-#include "tools/solver.h"
 #include "tools/track.h"
 
 namespace {
@@ -476,6 +478,39 @@ TEST(Solve, AgreesWithAnExhaustiveSearchOnSmallLevels) {
     EXPECT_GE(none, static_cast<int>(levels / 4));
 }
 
+// Objects that share a place are each touched there: several coins on one spot are all
+// taken at once, and a coin under an obstacle cannot be taken without touching it. The
+// answers are the plain search's, also with the reach table, the beam and the bounded search.
+TEST(Solve, ObjectsSharingAPlaceAreTouchedTogether) {
+    const char* levels[] = {
+        // three coins on one spot, a fourth apart: one touch takes three
+        "coin 500 320\ncoin 500 320\ncoin 200 420\ncoin 500 320\n",
+        // a coin with an obstacle on it, another coin free: no plan
+        "coin 400 250\ncoin 200 200\nobstacle 400 250\n",
+        // two obstacles on one spot beside a coin's way, two coins on another
+        "coin 330 200\ncoin 330 200\ncoin 440 440\nobstacle 360 200\nobstacle 360 200\n",
+    };
+    for (const char* text : levels) {
+        SCOPED_TRACE(text);
+        const Level level = Text(text);
+        const size_t fewest = FewestFramesByExhaustiveSearch(level, 0.0f, kStartRadius);
+        for (const auto& [quick, beam] : {std::pair<size_t, size_t>{500'000, 1024}, {0, 8}}) {
+            SolveOptions options;
+            options.quickStates = quick;
+            options.beamWidth = beam;
+            const SolveResult r = SolveLevel(level, options);
+            if (fewest == 0) {
+                EXPECT_EQ(r.status, SolveResult::NoPlan);
+                continue;
+            }
+            ASSERT_EQ(r.status, SolveResult::Won);
+            EXPECT_TRUE(r.proven);
+            EXPECT_EQ(r.plan.size(), fewest);
+            EXPECT_TRUE(FollowPlan(level, r.plan, 0.0f, kStartRadius).won);
+        }
+    }
+}
+
 // A level as a level maker may draw it, far past what the plain search could answer: the
 // plan found wins in the game's own frames in the frame claimed, also when the search is
 // stopped as soon as it has one.
@@ -587,13 +622,13 @@ TEST(Solve, EveryBoundEndsTheSearch) {
 
 // The memory bound holds the game's search to all it holds: its ways of playing, each level
 // laid out, the reach tables, and the way back to the start from every frame. From this start
-// the shipped game's search grows past 150 MiB before it ends.
+// the shipped game's search grows past 120 MiB before it ends.
 TEST(SolveGame, TheMemoryBoundCountsAllTheSearchHolds) {
     if (kSanitized) GTEST_SKIP() << "the whole shipped game: too slow under the sanitizers";
     SolveOptions options;
     options.angle = 77.5f;
     options.radius = -40;
-    options.maxMemory = size_t{150} << 20;
+    options.maxMemory = size_t{100} << 20;
     const GameResult r = SolveGame(Shipped(1), Shipped(2), options);
     EXPECT_EQ(r.limit, SolveResult::Memory);
     EXPECT_TRUE(r.status == SolveResult::GaveUp || (r.status == SolveResult::Won && !r.proven));
@@ -637,6 +672,46 @@ GameResult SolveGameWith(const Level& one, const Level& two, size_t quick, size_
     return SolveGame(one, two, options);
 }
 
+// The densest level a file holds, 255 coins on the start spot and 255 obstacles on one spot
+// far from it, is won in its first frame; the game of two such levels in its second.
+TEST(SolveGame, TheDensestLevelIsAnswered) {
+    Level dense;
+    for (int i = 0; i < 255; ++i) dense.Objects.push_back({334, 320, 0});
+    for (int i = 0; i < 255; ++i) dense.Objects.push_back({600, 320, 1});
+    dense.Coins = 255;
+    const SolveResult r = SolveLevel(dense);
+    ASSERT_EQ(r.status, SolveResult::Won);
+    EXPECT_TRUE(r.proven);
+    EXPECT_EQ(r.plan, Plan{0});
+    const GameResult g = SolveGame(dense, dense);
+    ExpectGameWon(dense, dense, g);
+    EXPECT_TRUE(g.proven);
+    EXPECT_EQ(g.plans[0].size() + g.plans[1].size(), 2u);
+}
+
+// The game solved with each of kGameSettings gives the plain search's answer: `fewest`
+// frames, proven, in a plan the game plays to the end; or, when `fewest` is 0, no plan.
+// With `gaveUp`, a search that a bound ended with no plan is counted there, not failed.
+void ExpectThePlainSearchsAnswer(const Level& one, const Level& two, size_t fewest,
+                                 int* gaveUp = nullptr) {
+    for (const auto& [quick, beam] : kGameSettings) {
+        SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
+        const GameResult r = SolveGameWith(one, two, quick, beam);
+        if (gaveUp && r.status == SolveResult::GaveUp && r.limit != SolveResult::None) {
+            ++*gaveUp;
+            continue;
+        }
+        if (fewest == 0) {
+            EXPECT_EQ(r.status, SolveResult::NoPlan);
+            continue;
+        }
+        ASSERT_EQ(r.status, SolveResult::Won);
+        EXPECT_TRUE(r.proven);
+        EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
+        ExpectGameWon(one, two, r);
+    }
+}
+
 // On small pairs of levels the game's answer is the plain search's: the fewest frames over
 // both levels, proven, in a plan the game plays to the end; or no plan.
 TEST(SolveGame, TheFewestFramesOfThePlainSearch) {
@@ -652,20 +727,76 @@ TEST(SolveGame, TheFewestFramesOfThePlainSearch) {
         SCOPED_TRACE(LevelToText(one) + "then\n" + LevelToText(two));
         const size_t fewest = FewestGameFramesByPlainSearch(one, two);
         won += fewest > 0;
-        for (const auto& [quick, beam] : kGameSettings) {
-            SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
-            const GameResult r = SolveGameWith(one, two, quick, beam);
-            if (fewest == 0) {
-                EXPECT_EQ(r.status, SolveResult::NoPlan);
-                continue;
-            }
-            ASSERT_EQ(r.status, SolveResult::Won);
-            EXPECT_TRUE(r.proven);
-            EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
-            ExpectGameWon(one, two, r);
-        }
+        ExpectThePlainSearchsAnswer(one, two, fewest);
     }
     EXPECT_GE(won, static_cast<int>(pairs / 2));
+}
+
+// Level 2's ways of playing are dropped when some coin, or some pair of coins, they still
+// lack cannot be taken before the bound. Pairs built to catch a bound that drops too much:
+// two coins on one spot (a pair taken in one frame), coins on either side of the centre (one
+// taken on the way in, the other through the centre), a coin each way out that can be
+// reached alone but not both, and coins walled in but for one way. Each is the plain
+// search's answer, with the default settings and the narrowed ones.
+TEST(SolveGame, ThePairBoundKeepsEveryWinningWay) {
+    struct Case {
+        const char* name;
+        const char* one;
+        const char* two;
+    };
+    const Case cases[] = {
+        {"two coins on one spot", "coin 334 320\n", "coin 420 330\ncoin 420 330\ncoin 250 380\n"},
+        {"either side of the centre", "coin 400 320\n", "coin 370 320\ncoin 270 320\n"},
+        {"one out, one in", "coin 334 320\n", "coin 560 320\ncoin 200 320\ncoin 330 200\n"},
+        {"walled in but for one way", "coin 360 320\n",
+         "coin 440 320\ncoin 320 470\nobstacle 440 300\nobstacle 440 345\nobstacle 300 470\n"},
+        {"stacked and apart after a far level 1", "coin 520 320\n",
+         "coin 330 330\ncoin 330 330\ncoin 120 300\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Level one = Text(c.one), two = Text(c.two);
+        const size_t fewest = FewestGameFramesByPlainSearch(one, two);
+        ASSERT_GT(fewest, 0u);
+        ExpectThePlainSearchsAnswer(one, two, fewest);
+    }
+}
+
+// The same on many more pairs, by hand only (bench/game_stress.sh runs it, a few hundred
+// pairs in some minutes): ORBIT_STRESS_PAIRS pairs (default 300) from seed ORBIT_STRESS_SEED
+// (default 1), small enough for the plain search, a third of them with a coin beside level
+// 1's start (level 1 won over a long span of frames), half with level 2's obstacles beside
+// its coins. A search that a bound (memory, states) ends with no plan is counted, not
+// failed: it says so, and is no wrong answer.
+TEST(SolveGame, DISABLED_StressAgainstThePlainSearch) {
+    const auto number = [](const char* name, uint32_t otherwise) {
+        const char* value = std::getenv(name);
+        return value ? static_cast<uint32_t>(std::stoul(value)) : otherwise;
+    };
+    const uint32_t pairs = number("ORBIT_STRESS_PAIRS", 300);
+    const uint32_t first = number("ORBIT_STRESS_SEED", 1);
+    int won = 0, none = 0, gaveUp = 0;
+    for (uint32_t seed = first; seed < first + pairs; ++seed) {
+        std::mt19937 random(seed);
+        Level one = RandomLevel(random(), 1 + static_cast<int>(random() % 2),
+                                static_cast<int>(random() % 3));
+        if (seed % 3 == 0) {  // a coin beside the start: level 1 can be won almost at once
+            one.Objects.insert(one.Objects.begin(),
+                               TCoin{340 + static_cast<int>(random() % 30),
+                                     300 + static_cast<int>(random() % 40), 0});
+            ++one.Coins;
+        }
+        const Level two = RandomLevel(random(), 1 + static_cast<int>(random() % 3),
+                                      static_cast<int>(random() % 5), random() % 2 == 0);
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + LevelToText(one) + "then\n" +
+                     LevelToText(two));
+        const size_t fewest = FewestGameFramesByPlainSearch(one, two);
+        (fewest > 0 ? won : none) += 1;
+        ExpectThePlainSearchsAnswer(one, two, fewest, &gaveUp);
+    }
+    std::printf("%u pairs: %d won, %d with no plan; %d searches gave up\n", pairs, won, none,
+                gaveUp);
+    EXPECT_GT(won, 0);
 }
 
 // Level 2 as a level maker might draw it after level 1: an obstacle where level 1's own
@@ -750,14 +881,7 @@ TEST(SolveGame, EveryPlaceAndFrameLevelOneEndsIsKept) {
         const Level one = Text(c.one), two = Text(c.two);
         const size_t fewest = FewestGameFramesByPlainSearch(one, two);
         ASSERT_EQ(fewest, c.frames);
-        for (const auto& [quick, beam] : kGameSettings) {
-            SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
-            const GameResult r = SolveGameWith(one, two, quick, beam);
-            ASSERT_EQ(r.status, SolveResult::Won);
-            EXPECT_TRUE(r.proven);
-            EXPECT_EQ(r.plans[0].size() + r.plans[1].size(), fewest);
-            ExpectGameWon(one, two, r);
-        }
+        ExpectThePlainSearchsAnswer(one, two, fewest);
     }
 }
 

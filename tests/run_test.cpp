@@ -14,7 +14,7 @@
 #include "levels/level_text.h"
 #include "levels/memory_files.h"
 #include "platform/headless.h"
-#include "tools/solver.h"
+#include "solver/solver.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/solver.h"  // SolveOptions, kDefaultTimeLimit
+#include "solver/solver.h"  // SolveOptions, kDefaultTimeLimit
 
 // The arguments after a command: the paths, and the options the command takes.
 struct Arguments {

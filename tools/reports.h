@@ -14,7 +14,7 @@
 #include "levels/level_file.h"
 #include "levels/level_text.h"
 #include "tools/files.h"  // kSizeUnknown
-#include "tools/solver.h"
+#include "solver/solver.h"
 
 // "1 coin", "2 coins".
 std::string Count(size_t n, const char* thing);

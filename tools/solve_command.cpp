@@ -16,7 +16,7 @@
 #include "tools/command_files.h"
 #include "tools/commands.h"
 #include "tools/reports.h"
-#include "tools/solver.h"
+#include "solver/solver.h"
 
 namespace {
 

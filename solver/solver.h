@@ -28,8 +28,10 @@ struct SolveOptions {
     // (0: no bound on the time). Past either the search stops and returns what it knows.
     size_t maxStates = 40'000'000;
     double timeLimit = 0.0;
-    // The memory the search may hold, in bytes: its states, the level laid out and its reach
-    // tables. Past it the search stops as when memory runs out.
+    // The memory the search may hold, in bytes, resident: every allocation of its containers
+    // (its states, the level laid out, its reach tables), counted as it is made, and 32 MiB
+    // kept for the program itself and the allocator's slack. An allocation that would pass
+    // it is not made: the search stops as when memory runs out.
     size_t maxMemory = size_t{320} << 20;
     // Called from the searching thread after every frame of the search with how far it
     // has come. The time limit, too, is kept within a few milliseconds.
