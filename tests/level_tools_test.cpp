@@ -428,6 +428,29 @@ size_t FewestGameFramesByPlainSearch(const Level& one, const Level& two) {
     return fewest;
 }
 
+// The solver's answer from (angle, radius), with the quick try and the beam given, is the
+// plain search's `fewest` frames (0: no plan): a plan proven shortest, which wins in its last
+// frame when followed by the game's rules.
+void ExpectThePlainSearchsAnswer(const Level& level, float angle, int32_t radius, size_t quick,
+                                 size_t beam, size_t fewest) {
+    SolveOptions options;
+    options.angle = angle;
+    options.radius = radius;
+    options.quickStates = quick;
+    options.beamWidth = beam;
+    const SolveResult r = SolveLevel(level, options);
+    if (fewest == 0) {
+        EXPECT_EQ(r.status, SolveResult::NoPlan);
+        return;
+    }
+    ASSERT_EQ(r.status, SolveResult::Won);
+    EXPECT_TRUE(r.proven);
+    EXPECT_EQ(r.plan.size(), fewest);
+    const Track t = FollowPlan(level, r.plan, angle, radius);
+    EXPECT_TRUE(t.won);
+    EXPECT_EQ(t.frames, r.plan.size());
+}
+
 // On small levels the solver's answers are those of the plain search: a plan of the fewest
 // frames, proven so, that wins in the game in its last frame; or no plan. Also when it
 // goes straight to the reach table, the beam and the bounded search that big levels need.
@@ -455,22 +478,7 @@ TEST(Solve, AgreesWithAnExhaustiveSearchOnSmallLevels) {
             {1'500'000, 1024}, {0, 1024}, {0, 8}, {0, 1}, {0, 0}};
         for (const auto& [quick, beam] : settings) {
             SCOPED_TRACE("quick " + std::to_string(quick) + ", beam " + std::to_string(beam));
-            SolveOptions options;
-            options.angle = angle;
-            options.radius = radius;
-            options.quickStates = quick;
-            options.beamWidth = beam;
-            const SolveResult r = SolveLevel(level, options);
-            if (fewest == 0) {
-                EXPECT_EQ(r.status, SolveResult::NoPlan);
-                continue;
-            }
-            ASSERT_EQ(r.status, SolveResult::Won);
-            EXPECT_TRUE(r.proven);
-            EXPECT_EQ(r.plan.size(), fewest);
-            const Track t = FollowPlan(level, r.plan, angle, radius);
-            EXPECT_TRUE(t.won);
-            EXPECT_EQ(t.frames, r.plan.size());
+            ExpectThePlainSearchsAnswer(level, angle, radius, quick, beam, fewest);
         }
     }
     // Both answers occur among these levels.
@@ -494,20 +502,8 @@ TEST(Solve, ObjectsSharingAPlaceAreTouchedTogether) {
         SCOPED_TRACE(text);
         const Level level = Text(text);
         const size_t fewest = FewestFramesByExhaustiveSearch(level, 0.0f, kStartRadius);
-        for (const auto& [quick, beam] : {std::pair<size_t, size_t>{500'000, 1024}, {0, 8}}) {
-            SolveOptions options;
-            options.quickStates = quick;
-            options.beamWidth = beam;
-            const SolveResult r = SolveLevel(level, options);
-            if (fewest == 0) {
-                EXPECT_EQ(r.status, SolveResult::NoPlan);
-                continue;
-            }
-            ASSERT_EQ(r.status, SolveResult::Won);
-            EXPECT_TRUE(r.proven);
-            EXPECT_EQ(r.plan.size(), fewest);
-            EXPECT_TRUE(FollowPlan(level, r.plan, 0.0f, kStartRadius).won);
-        }
+        for (const auto& [quick, beam] : {std::pair<size_t, size_t>{500'000, 1024}, {0, 8}})
+            ExpectThePlainSearchsAnswer(level, 0.0f, kStartRadius, quick, beam, fewest);
     }
 }
 

@@ -44,14 +44,10 @@
   });
 
   // The page's address holds a run: what it claims is offered, to watch or to play its
-  // levels; or why it cannot be watched.
+  // levels; or why it cannot be watched. (newGame has ended any game on and hidden its
+  // buttons.)
   function openRun() {
     const m = state.module;
-    state.running = false;
-    state.pending = false;
-    state.watching = null;
-    cancelAnimationFrame(frameRequest);
-    again.hidden = true;
     withdrawPlans();
     withdrawShare();
     withdrawResult();
