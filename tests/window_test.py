@@ -10,6 +10,7 @@ Screenshot: ORBIT_BIN=build/orbit /usr/bin/python3 tests/window_test.py screensh
 """
 
 import contextlib
+import math
 import os
 import shutil
 import signal
@@ -621,6 +622,12 @@ class MeasuringOtherWork(unittest.TestCase):
         self.assertIsNotNone(other_work.cores())
 
 
+def turn(start, at):
+    """The angle in degrees, from -180 to 180, from one place of the disc to another."""
+    degrees = math.degrees(math.atan2(at[1], at[0]) - math.atan2(start[1], start[0]))
+    return (degrees + 180) % 360 - 180
+
+
 class Wayland(unittest.TestCase):
     """The game on a Wayland compositor with no X server for it: Debian's weston, its X11
     backend in an Xvfb of the suite's own, shows its output as one X window and passes the
@@ -723,10 +730,34 @@ class Wayland(unittest.TestCase):
             return None
         return img[rows[0]:rows[0] + 640, cols[0]:cols[0] + 640]
 
-    def distance(self):
+    def position(self):
+        """The disc's centre as an offset from the arena's, or None. Weston draws its pointer
+        over the windows, and where it falls on the game's depends on where weston placed that
+        window: the pointer's white pixels, those further than the disc's radius from the
+        middle of all the white ones, are left out."""
         img = self.frame()
-        p = None if img is None else player_in(img)
+        if img is None or player_in(img) is None:
+            return None
+        ys, xs = np.mgrid[0:640, 0:640]
+        white = np.all(img == WHITE, axis=2) & \
+            ((xs + 0.5 - 320) ** 2 + (ys + 0.5 - 320) ** 2 < 300 ** 2)
+        mid_x, mid_y = np.median(xs[white]), np.median(ys[white])
+        disc = white & ((xs - mid_x) ** 2 + (ys - mid_y) ** 2 <= 17 ** 2)
+        return (xs[disc].mean() + 0.5 - 320, ys[disc].mean() + 0.5 - 320)
+
+    def distance(self):
+        p = self.position()
         return None if p is None else float(np.hypot(*p))
+
+    def near_the_start(self):
+        """The disc's place while it is still on the starting orbit (radius 15), or None."""
+        p = self.position()
+        return p if p is not None and np.hypot(*p) < 17 else None
+
+    def turned_from(self, start, degrees):
+        """The disc's place once it has turned `degrees` or more from `start`, or None."""
+        at = self.position()
+        return at if at is not None and abs(turn(start, at)) >= degrees else None
 
     def keys_to_weston(self, *actions):
         self.output.set_input_focus(X.RevertToParent, X.CurrentTime)
@@ -762,9 +793,12 @@ class Wayland(unittest.TestCase):
         self.keys_to_weston(("keydown", "a"))
         self.addCleanup(self.keys_to_weston, ("keyup", "a"))
         p = self.play({"1": FAR_COIN})
-        wait_for(lambda: (self.distance() or 99) < 17, 15, "the game's first frames")
-        time.sleep(0.3)  # ~18 frames: A would have moved it that far
-        self.assertLess(self.distance(), 17)
+        start = wait_for(lambda: self.near_the_start(), 15, "the game's first frames")
+        # The disc turns at most 2 degrees a frame, so 60 degrees of turn is 30 frames or more:
+        # A held would have widened the orbit by as many pixels, to a radius of 45 or more.
+        # Frames are counted by the turn, not by time, which a busy machine stretches.
+        at = wait_for(lambda: self.turned_from(start, 60), 15, "the disc to turn 60 degrees")
+        self.assertLess(math.hypot(*at), 17)
         self.keys_to_weston(("keyup", "a"), ("keydown", "a"))
         wait_for(lambda: (self.distance() or 0) > 60, 10, "the player to move out")
         self.keys_to_weston(("keyup", "a"), ("key", "Escape"))
