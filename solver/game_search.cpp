@@ -196,6 +196,7 @@ class GameSearch {
                 low = std::min<int>(low, n.row), high = std::max<int>(high, n.row);
         if (firstWin_ == 0) firstWin_ = frame;
         lastWin_ = frame;
+        ++result_.entries;
         if (groups_.size() <= static_cast<size_t>(frame))
             groups_.resize(static_cast<size_t>(frame) + 1);
         Group& group = groups_[static_cast<size_t>(frame)];
@@ -218,15 +219,24 @@ class GameSearch {
         }
         if (!all_[1].SubsetOf(touchable)) {  // level 2 cannot be won from here in time
             std::erase_if(next_, [&](const Node& node) { return node.group == frame; });
+            ++result_.entriesClosed;
             return;
         }
         BuildTable(group, two_.Coins, Before(frame));
 
         // The starts from which level 2 can be won before the bound stay.
         size_t n = 0;
-        for (const Node& node : next_)
-            if (node.group != frame || Open(group, 1, node.row)) next_[n++] = node;
+        bool any = false;
+        for (const Node& node : next_) {
+            if (node.group != frame) {
+                next_[n++] = node;
+            } else if (Open(group, 1, node.row)) {
+                next_[n++] = node;
+                any = true;
+            }
+        }
         next_.resize(n);
+        if (!any) ++result_.entriesClosed;
         // A table beyond its share of memory is given up: the search goes on without its
         // pruning there.
         if (reachBytes_ + TableBytes(group) > kMostReachBytes) {
@@ -362,6 +372,23 @@ class GameSearch {
         history_.push_back(std::move(trails));
         frontier_.swap(kept_);
         result_.states += frontier_.size();
+        // The frontier is in order of groups (as Prune sorts it): a run of nodes a group.
+        for (size_t i = 0; i < frontier_.size();) {
+            const uint16_t group = frontier_[i].group;
+            size_t end = i;
+            while (end < frontier_.size() && frontier_[end].group == group) ++end;
+            if (group == 0) {
+                result_.gameLevelOneStates += end - i;
+            } else {
+                auto& groups = result_.gameLevelTwoStates;
+                if (groups.empty() || groups.back().entered < group) groups.push_back({group, 0});
+                auto at = std::lower_bound(
+                    groups.begin(), groups.end(), group,
+                    [](const GameResult::Group& g, int frame) { return g.entered < frame; });
+                at->states += end - i;
+            }
+            i = end;
+        }
     }
 
     // The game won in `frame` by `step` from node `parent` of the frame before, in level 2
@@ -438,6 +465,7 @@ void SearchGame(const Level& one, const Level& two, const SolveOptions& options,
     if (options.timeLimit > 0) part.timeLimit = left();
     result.first = SolveLevel(one, part);
     result.states = result.first.states;
+    result.aloneStates[0] = result.first.states;
     if (result.first.status == SolveResult::NoPlan) {
         result.status = SolveResult::NoPlan;
         return;
@@ -459,6 +487,7 @@ void SearchGame(const Level& one, const Level& two, const SolveOptions& options,
         ahead = result.first.plan.size();
         const SolveResult second = SolveLevel(two, part);
         result.states += second.states;
+        result.aloneStates[1] = second.states;
         result.secondSearched =
             second.status == SolveResult::GaveUp ? GameResult::Part : GameResult::Whole;
         // A coin that no orbit touches stops level 2 from every start: no need to search.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "game/constants.h"
 #include "game/plan.h"
@@ -100,6 +101,22 @@ struct GameResult {
     bool gameReachedSecond = false;
     bool secondBlockedAtStart = false;
     int secondUnreachableCoin = -1;
+
+    // Where the states went, for measuring the search; the parts add up to `states`. Level 1
+    // searched alone, then level 2 from where that plan leaves the player; then the game's own
+    // search: its ways of playing level 1, and its ways of playing level 2, in groups by the
+    // frame in which level 1 was won (in order of that frame; a group that kept no state is
+    // left out).
+    struct Group {
+        int entered = 0;  // the frame of the game in which level 1 was won
+        size_t states = 0;
+    };
+    size_t aloneStates[2] = {0, 0};
+    size_t gameLevelOneStates = 0;
+    std::vector<Group> gameLevelTwoStates;
+    // The frames in which the game's search won level 1 and began level 2, and how many of
+    // them were given up at once: no start there could still win in time.
+    int entries = 0, entriesClosed = 0;
 };
 
 // Searches for the plan of the fewest frames that wins the game: every coin of level 1, then

@@ -14,6 +14,7 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <set>
 
 #include "game/game.h"
 #include "game/plan.h"
@@ -911,6 +912,95 @@ TEST(SolveGame, NoPlanSaysEveryFrameLevelOneCanBeWonIn) {
                           .find("1: can be won in frames " + std::to_string(wins.first) + " to " +
                                 std::to_string(wins.second) + "\n"),
                       std::string::npos);
+        }
+    }
+}
+
+// The states of the game's search, part by part, are the search's own: they add up to the
+// whole, level 1's alone are that search's, and level 2's groups are frames in which level 1
+// was won that kept some start open, in order. Every frame in which level 1 can be won (by
+// the plain search) begins level 2 once, when no plan bounds the search; and a plan found
+// only away from level 1's shortest has its own group among them. Pairs won, won only that
+// way, with no plan, and stopped by the bound on states.
+TEST(SolveGame, TheStatesAreToldPartByPart) {
+    const std::string walled =  // no way of playing touches it
+        "coin 320 40\nobstacle 310 40\nobstacle 330 40\nobstacle 320 30\nobstacle 320 50\n";
+    // An obstacle on the player in level 2's first frame, from where level 1's shortest
+    // plan ends: the game is won some other way.
+    const std::string away = "coin 520 320\n";
+    const SolveResult first = SolveLevel(Text(away));
+    ASSERT_EQ(first.status, SolveResult::Won);
+    float angle = first.angle, speed = kStartSpeed;
+    TurnOrbit(angle, speed);
+    const Point blocked = PlayerPosition(angle, first.radius);
+    struct Case {
+        const char* name;
+        std::string one, two;
+        size_t maxStates;
+        SolveResult::Status status;
+        bool onlyAway = false;  // level 2 cannot be won from where level 1's shortest ends
+    };
+    const Case cases[] = {
+        {"walled in but for one way", "coin 360 320\n",
+         "coin 440 320\ncoin 320 470\nobstacle 440 300\nobstacle 440 345\nobstacle 300 470\n",
+         40'000'000, SolveResult::Won},
+        {"level 2 begun where single coins, not pairs, can still be taken in time",
+         "coin 520 320\n", "coin 330 330\ncoin 330 330\ncoin 120 300\n", 40'000'000,
+         SolveResult::Won},
+        {"won only away from level 1's shortest plan", away,
+         "coin 320 60\nobstacle " + std::to_string(blocked.x) + " " + std::to_string(blocked.y) +
+             "\n",
+         40'000'000, SolveResult::Won, true},
+        {"no plan, level 1 won in many frames", "coin 320 200\n", walled, 40'000'000,
+         SolveResult::NoPlan},
+        {"stopped by the bound on states", "coin 360 320\ncoin 320 500\n",
+         "coin 440 320\ncoin 320 470\n", 100'000, SolveResult::Won},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Level one = Text(c.one), two = Text(c.two);
+        SolveOptions options;
+        options.maxStates = c.maxStates;
+        const GameResult r = SolveGame(one, two, options);
+        ASSERT_EQ(r.status, c.status);
+        EXPECT_EQ(r.aloneStates[0], r.first.states);
+        size_t sum = r.aloneStates[0] + r.aloneStates[1] + r.gameLevelOneStates;
+        int previous = 0;
+        for (const GameResult::Group& g : r.gameLevelTwoStates) {
+            EXPECT_GT(g.entered, previous);
+            EXPECT_GE(g.entered, r.firstWin);
+            EXPECT_LE(g.entered, r.lastWin);
+            EXPECT_GT(g.states, 0u);
+            previous = g.entered;
+            sum += g.states;
+        }
+        EXPECT_EQ(sum, r.states);
+        EXPECT_LE(r.entriesClosed, r.entries);
+        if (c.maxStates < 40'000'000) {  // the bound ended the game's search
+            EXPECT_FALSE(r.proven);
+            EXPECT_GT(r.gameLevelOneStates, 0u);
+            continue;
+        }
+        EXPECT_TRUE(r.proven);
+        // A search that ran to its end kept a group for every frame not given up at once.
+        EXPECT_EQ(r.gameLevelTwoStates.size(), static_cast<size_t>(r.entries - r.entriesClosed));
+        if (c.status == SolveResult::NoPlan) {
+            std::set<size_t> frames;
+            PlainSearch(one, 0.0f, {kStartRadius}, 0, [&](size_t frame, int32_t) {
+                frames.insert(frame);
+                return true;
+            });
+            EXPECT_EQ(static_cast<size_t>(r.entries), frames.size());
+            EXPECT_EQ(r.entriesClosed, r.entries);
+        } else if (c.onlyAway) {
+            // Level 2 has no plan from where level 1's shortest ends: the game's search won,
+            // through the group of the frame its plan wins level 1 in.
+            ASSERT_NE(r.plans[0].size(), first.plan.size());
+            ASSERT_GT(r.plans[1].size(), 1u);
+            const int entered = static_cast<int>(r.plans[0].size());
+            EXPECT_TRUE(
+                std::any_of(r.gameLevelTwoStates.begin(), r.gameLevelTwoStates.end(),
+                            [&](const GameResult::Group& g) { return g.entered == entered; }));
         }
     }
 }

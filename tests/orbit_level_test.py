@@ -804,6 +804,43 @@ class LevelMakersLoop(Folder):
                 self.assertGreater(int(said.group(1)), bound)
                 self.assertLess(int(said.group(1)), bound + 20_000, r.stdout)
 
+    def test_shares_say_where_the_states_went(self):
+        # After the answer, unchanged: each part's states, adding up to the answer's; level 2's
+        # largest groups, by the frame level 1 was won in, adding up to its part when all are
+        # told. Only for a game: one level has one part.
+        r = self.tool("solve", *SHIPPED, "--time-limit", "0")
+        shared = self.tool("solve", *SHIPPED, "--time-limit", "0", "--shares")
+        self.assertEqual((shared.returncode, shared.stderr), (0, ""))
+        seconds = re.compile(r"[0-9.]+ s\)")
+        answer, _, shares = shared.stdout.partition("states by part")
+        self.assertEqual(seconds.sub("", answer), seconds.sub("", r.stdout))
+        total = int(re.search(r"^the game: won in frame \d+ \((\d+) states", answer, re.M)[1])
+        lines = shares.splitlines()
+        self.assertEqual(lines[0], f" ({total} in all):")
+        one, two = SHIPPED
+        parts = [f"  {one} alone, from the start: ", f"  {two} alone, from where {one}'s plan ends: ",
+                 f"  the game's search, {one}: ", f"  the game's search, {two}: "]
+        states = []
+        for line, start in zip(lines[1:5], parts):
+            self.assertTrue(line.startswith(start), line)
+            states.append(int(line[len(start):]))
+        self.assertEqual(sum(states), total)
+        begun = re.fullmatch(rf"  {re.escape(two)} begun in (\d+) frames, (\d+) of them given "
+                             r"up at once: no start there could still win in time", lines[5])
+        self.assertIsNotNone(begun, lines[5])
+        groups = [re.fullmatch(rf"    {re.escape(two)} begun in frame (\d+): (\d+)", line)
+                  for line in lines[6:]]
+        self.assertTrue(groups and all(groups), lines[6:])
+        frames = [int(g[1]) for g in groups]
+        self.assertEqual(frames, sorted(set(frames)))
+        self.assertEqual(len(frames), int(begun[1]) - int(begun[2]))  # all told: under 10
+        self.assertEqual(sum(int(g[2]) for g in groups), states[3])
+
+        self.tool("pack", self.write("l.txt", "coin 334 320\n"), "lvl")
+        r = self.tool("solve", "lvl", "--shares")
+        self.assertEqual((r.returncode, r.stdout), (2, ""))
+        self.assertIn("--shares needs two level files", r.stderr)
+
     def test_solve_of_two_levels_writes_no_plan_unless_both_are_won(self):
         self.tool("pack", self.write("near.txt", "coin 334 320\n"), "near")
         self.tool("pack", self.write("far.txt", "coin 1000 1000\n"), "far")

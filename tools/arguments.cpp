@@ -62,7 +62,7 @@ int ParseArguments(const std::vector<std::string>& args, const std::string& allo
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool option = a.rfind("--", 0) == 0 && allowed.find(a + " ") != std::string::npos;
-        const bool flag = a == "--par";  // an option without a value
+        const bool flag = a == "--par" || a == "--shares";  // options without a value
         if (option && !flag && i + 1 == args.size()) return Usage(a + " needs a value");
         // --plan is given once a level; any other option twice is a slip that silently
         // dropping one of them would hide.
@@ -102,6 +102,8 @@ int ParseArguments(const std::vector<std::string>& args, const std::string& allo
             out.plans.push_back(args[++i]);
         } else if (option && a == "--par") {
             out.par = true;
+        } else if (option && a == "--shares") {
+            out.shares = true;
         } else if (option && a == "--record") {
             out.record = args[++i];
             if (out.record.empty()) return Usage("--record needs a file name");

@@ -20,6 +20,7 @@ struct Arguments {
     std::vector<std::string> plans;  // --plan, as often as given
     std::string record;              // --record
     bool par = false;                // --par
+    bool shares = false;             // --shares
 };
 
 // Reads args[1...] into `out`, taking only the options named in `allowed` ("--angle

@@ -86,8 +86,12 @@ const std::vector<Command>& Commands() {
           {"solve ... [--time-limit S] [--max-states N]",
            "bounds on the search (default 10 s and 40000000\n"
            "states; 0 s: no time limit); past one, or on Ctrl-C, solve\n"
-           "gives the best plan found, said not proven shortest"}},
-         "--angle --radius --plan-out --time-limit --max-states ",
+           "gives the best plan found, said not proven shortest"},
+          {"solve LEVEL1 LEVEL2 ... --shares",
+           "after the answer, where the game's search spent its\n"
+           "states: each level alone, then the whole game's level 1\n"
+           "and its level 2 by the frame level 1 was won in"}},
+         "--angle --radius --plan-out --time-limit --max-states --shares ",
          1,
          2,
          "solve needs a level file",

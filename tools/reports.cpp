@@ -1,5 +1,6 @@
 #include "tools/reports.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -240,6 +241,38 @@ std::string GameVerdict(const std::string (&names)[2], const Level (&levels)[2],
            (r.first.proven ? "" : ", not proven shortest") + "\n" + two + ": " + second + "\n" +
            "the game: gave up: " + LimitReason(r.limit) + " after " + std::to_string(r.states) +
            " states " + time + "\n";
+}
+
+std::string GameShares(const std::string (&names)[2], const GameResult& r) {
+    constexpr size_t kMostGroupsTold = 10;
+    const auto line = [](const std::string& part, size_t states) {
+        return "  " + part + ": " + std::to_string(states) + "\n";
+    };
+    std::string out = "states by part (" + std::to_string(r.states) + " in all):\n";
+    out += line(names[0] + " alone, from the start", r.aloneStates[0]);
+    out += line(names[1] + " alone, from where " + names[0] + "'s plan ends", r.aloneStates[1]);
+    out += line("the game's search, " + names[0], r.gameLevelOneStates);
+    size_t two = 0;
+    for (const GameResult::Group& g : r.gameLevelTwoStates) two += g.states;
+    out += line("the game's search, " + names[1], two);
+    if (r.entries > 0)
+        out += "  " + names[1] + " begun in " + std::to_string(r.entries) + " frames, " +
+               std::to_string(r.entriesClosed) +
+               " of them given up at once: no start there could still win in time\n";
+    // The largest groups, in order of frame: where the next gain may be.
+    std::vector<GameResult::Group> largest = r.gameLevelTwoStates;
+    std::stable_sort(largest.begin(), largest.end(),
+                     [](const auto& a, const auto& b) { return a.states > b.states; });
+    const size_t told = std::min(largest.size(), kMostGroupsTold);
+    largest.resize(told);
+    std::sort(largest.begin(), largest.end(),
+              [](const auto& a, const auto& b) { return a.entered < b.entered; });
+    for (const GameResult::Group& g : largest)
+        out += line("  " + names[1] + " begun in frame " + std::to_string(g.entered), g.states);
+    if (r.gameLevelTwoStates.size() > told)
+        out += "    and " + std::to_string(r.gameLevelTwoStates.size() - told) +
+               " more groups, none of them larger\n";
+    return out;
 }
 
 std::string ParReport(const GameResult& r) {

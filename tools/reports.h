@@ -69,3 +69,7 @@ int SolveStatus(SolveResult::Status status);
 // (`play --par`, the game's page): "par 1565" when proven, "best known 1599" when a bound
 // ended the search first, or "no par: " and why none was found.
 std::string ParReport(const GameResult& r);
+
+// Where the game's search spent its states (`solve LEVEL1 LEVEL2 --shares`): a few lines
+// after the answer, each part with its states, the parts adding up to the answer's.
+std::string GameShares(const std::string (&names)[2], const GameResult& r);

@@ -68,6 +68,7 @@ int SolveCommand(const Arguments& a) {
     for (size_t i = 0; a.planOutGiven && i < a.paths.size(); ++i)
         planFiles.push_back(a.paths.size() == 1 ? a.planOut
                                                 : a.planOut + "." + std::to_string(i + 1));
+    if (a.shares && a.paths.size() != 2) return Usage("--shares needs two level files");
     if (!CheckOutputs(planFiles, a.paths)) return 1;  // said before the search, not after
     std::vector<Level> levels(a.paths.size());
     for (size_t i = 0; i < levels.size(); ++i)
@@ -99,6 +100,7 @@ int SolveCommand(const Arguments& a) {
             const std::string names[2] = {a.paths[0], a.paths[1]};
             const GameResult r = SolveGame(both[0], both[1], options);
             verdict = GameVerdict(names, both, r, seconds());
+            if (a.shares) verdict += GameShares(names, r);
             status = SolveStatus(r.status);
             plans = {r.plans[0], r.plans[1]};
         }
