@@ -15,7 +15,8 @@ and its peak memory from wait4, as bench/solver_bench.py measures them):
              must be a plan, never "no plan". How many plans came within the limit, and how
              long after the start the answer came.
   shipped    the shipped levels (levels/data/1.txt and 2.txt, packed): the game, RUNS times
-             with each solver, and level 1 and level 2 alone with the new one.
+             with each solver, and level 1 and level 2 alone with the new one; then the new
+             one's states by part (solve --shares).
   dense      the densest levels a file holds (255 coins on the start spot, alone and with 255
              obstacles on one spot), each alone and as both levels of a game, RUNS times with
              each solver: the level is won in frame 1, the game in frame 2.
@@ -299,6 +300,12 @@ def shipped(a, tools, d):
     row("2 alone, from the game's start", name, twos_fresh)
     print(f"The shipped levels ({load()} at the end)\n", flush=True)
     print("\n".join(rows) + "\n", flush=True)
+    # Where the game's search spends its states, to see where the next gain lies.
+    out = subprocess.run([tool, "solve", paths[0], paths[1], "--time-limit", "0", "--shares"],
+                         capture_output=True, text=True, check=True).stdout
+    shares = out[out.index("states by part"):].replace(d + "/", "")
+    print(f"The shipped game's states by part, {name} ({tool}):\n\n```\n{shares}```\n",
+          flush=True)
 
 
 def dense(a, tools, d):
