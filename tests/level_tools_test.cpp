@@ -796,6 +796,15 @@ TEST(SolveGame, DISABLED_StressAgainstThePlainSearch) {
     EXPECT_GT(won, 0);
 }
 
+// Level 2 blocked where level 1's shortest plan leaves the player: a coin far off, and an
+// obstacle on the player in level 2's first frame from where that plan ends.
+std::string BlockedAfterShortest(const SolveResult& first) {
+    float angle = first.angle, speed = kStartSpeed;
+    TurnOrbit(angle, speed);
+    const Point p = PlayerPosition(angle, first.radius);
+    return "coin 320 60\nobstacle " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+}
+
 // Level 2 as a level maker might draw it after level 1: an obstacle where level 1's own
 // shortest plan leaves the player. Chained, level 1's shortest plan then level 2, there is
 // no plan; the game is won by winning level 1 another way, and the answer is the plain
@@ -809,12 +818,7 @@ TEST(SolveGame, WinsWhereLevelOnesShortestPlanLeadsNowhere) {
         Level one = RandomLevel(seed, 1, 1);
         const SolveResult first = SolveLevel(one);
         ASSERT_EQ(first.status, SolveResult::Won);
-        // An obstacle on the player in level 2's first frame, from where that plan ends.
-        float angle = first.angle, speed = StartOfLevel(one).Speed;
-        TurnOrbit(angle, speed);
-        const Point p = PlayerPosition(angle, first.radius);
-        cases.push_back({one, Text("coin 320 60\nobstacle " + std::to_string(p.x) + " " +
-                                   std::to_string(p.y) + "\n")});
+        cases.push_back({one, Text(BlockedAfterShortest(first))});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(LevelToText(c.one) + "then\n" + LevelToText(c.two));
@@ -925,14 +929,10 @@ TEST(SolveGame, NoPlanSaysEveryFrameLevelOneCanBeWonIn) {
 TEST(SolveGame, TheStatesAreToldPartByPart) {
     const std::string walled =  // no way of playing touches it
         "coin 320 40\nobstacle 310 40\nobstacle 330 40\nobstacle 320 30\nobstacle 320 50\n";
-    // An obstacle on the player in level 2's first frame, from where level 1's shortest
-    // plan ends: the game is won some other way.
+    // Level 2 blocked where level 1's shortest plan ends: the game is won some other way.
     const std::string away = "coin 520 320\n";
     const SolveResult first = SolveLevel(Text(away));
     ASSERT_EQ(first.status, SolveResult::Won);
-    float angle = first.angle, speed = kStartSpeed;
-    TurnOrbit(angle, speed);
-    const Point blocked = PlayerPosition(angle, first.radius);
     struct Case {
         const char* name;
         std::string one, two;
@@ -947,9 +947,7 @@ TEST(SolveGame, TheStatesAreToldPartByPart) {
         {"level 2 begun where single coins, not pairs, can still be taken in time",
          "coin 520 320\n", "coin 330 330\ncoin 330 330\ncoin 120 300\n", 40'000'000,
          SolveResult::Won},
-        {"won only away from level 1's shortest plan", away,
-         "coin 320 60\nobstacle " + std::to_string(blocked.x) + " " + std::to_string(blocked.y) +
-             "\n",
+        {"won only away from level 1's shortest plan", away, BlockedAfterShortest(first),
          40'000'000, SolveResult::Won, true},
         {"no plan, level 1 won in many frames", "coin 320 200\n", walled, 40'000'000,
          SolveResult::NoPlan},

@@ -733,17 +733,9 @@ class Wayland(unittest.TestCase):
     def position(self):
         """The disc's centre as an offset from the arena's, or None. Weston draws its pointer
         over the windows, and where it falls on the game's depends on where weston placed that
-        window: the pointer's white pixels, those further than the disc's radius from the
-        middle of all the white ones, are left out."""
+        window: its white pixels are left out."""
         img = self.frame()
-        if img is None or player_in(img) is None:
-            return None
-        ys, xs = np.mgrid[0:640, 0:640]
-        white = np.all(img == WHITE, axis=2) & \
-            ((xs + 0.5 - 320) ** 2 + (ys + 0.5 - 320) ** 2 < 300 ** 2)
-        mid_x, mid_y = np.median(xs[white]), np.median(ys[white])
-        disc = white & ((xs - mid_x) ** 2 + (ys - mid_y) ** 2 <= 17 ** 2)
-        return (xs[disc].mean() + 0.5 - 320, ys[disc].mean() + 0.5 - 320)
+        return None if img is None else player_in(img, strays=True)
 
     def distance(self):
         p = self.position()

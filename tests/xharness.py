@@ -247,14 +247,19 @@ def game_folder(levels, prefix="orbit-game-"):
     return d
 
 
-def player_in(img):
+def player_in(img, strays=False):
     """The centre of the white disc inside the arena of a frame ([y, x] of (r, g, b)), as an
-    offset from (320, 320), or None."""
+    offset from (320, 320), or None. With `strays`, white pixels further than the disc's
+    radius from the middle of all of them are not the disc's (a compositor's pointer drawn
+    over the frame) and are left out."""
     ys, xs = np.mgrid[0:640, 0:640]
     inside = (xs + 0.5 - 320) ** 2 + (ys + 0.5 - 320) ** 2 < 300 ** 2
     white = np.all(img == WHITE, axis=2) & inside
     if white.sum() < 200:
         return None
+    if strays:
+        mid_x, mid_y = np.median(xs[white]), np.median(ys[white])
+        white &= (xs - mid_x) ** 2 + (ys - mid_y) ** 2 <= 17 ** 2
     return (xs[white].mean() + 0.5 - 320, ys[white].mean() + 0.5 - 320)
 
 
